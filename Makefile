@@ -1,0 +1,49 @@
+# Front door: `make run` and `make test` set up, build and run from a fresh Debian machine.
+PREFIX ?= /usr/local
+DESTDIR ?=
+ARGS ?=
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+
+RELEASE := build/release
+DEBUG := build/debug
+ASAN := build/asan
+TSAN := build/tsan
+
+.PHONY: deps run build test test-debug test-asan test-tsan install clean format
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	$(CMAKE) --build $(RELEASE) -j $(JOBS)
+
+run: build
+	$(RELEASE)/vorn $(ARGS)
+
+test-debug: deps
+	@$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON >/dev/null
+	$(CMAKE) --build $(DEBUG) -j $(JOBS)
+	ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	@$(CMAKE) -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=address,undefined >/dev/null
+	$(CMAKE) --build $(ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	@$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=thread >/dev/null
+	$(CMAKE) --build $(TSAN) -j $(JOBS)
+	ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
+
+test: test-debug test-asan
+
+install: build
+	DESTDIR=$(DESTDIR) $(CMAKE) --install $(RELEASE) --prefix $(PREFIX)
+
+clean:
+	rm -rf build
+
+format:
+	@scripts/format.sh

@@ -1,0 +1,53 @@
+#pragma once
+// Args: the parsed command line. Field names equal the option identifiers.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "args/depth.hpp"
+#include "args/fraction.hpp"
+#include "args/quantity.hpp"
+#include "args/threads.hpp"
+#include "bytes_format.hpp"
+#include "visualizer/settings.hpp"
+
+namespace vorn {
+
+struct Args {
+  std::vector<std::string> files;
+  bool json_input = false;
+  bool json_output = false;
+  BytesFormat bytes_format = BytesFormat::MetricUnits;
+  bool deduplicate_hardlinks = false;
+  bool one_file_system = false;
+  bool top_down = false;
+  bool align_right = false;
+  Quantity quantity = Quantity::BlockSize;
+  Depth max_depth = Depth::finite(10);
+  std::optional<std::size_t> total_width;
+  std::optional<std::vector<std::size_t>> column_width;
+  Fraction min_ratio = *Fraction::parse("0.01");
+  bool no_sort = false;
+  bool silent_errors = false;
+  bool progress = false;
+  Threads threads;
+  bool omit_json_shared_details = false;
+  bool omit_json_shared_summary = false;
+
+  // Width settings from --total-width / --column-width, else the terminal's width (150 without one).
+  ColumnWidthDistribution column_width_distribution() const;
+};
+
+// What the process does when parsing did not produce Args: print and exit.
+struct ParseExit {
+  int status;           // 0 after help or version, 2 for a rejected command line
+  std::string out;      // text for standard output (help, version)
+  std::string err;      // text for standard error (the parser's message and usage)
+};
+
+// Parses the process arguments (argv[0] is the program path).
+std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv);
+
+}  // namespace vorn

@@ -1,0 +1,38 @@
+#pragma once
+// Entry metadata as the scan reads it (lstat semantics) and the three size getters.
+#include <cstdint>
+
+#include "device.hpp"
+#include "size.hpp"
+
+namespace vorn {
+
+// The fields of an entry's own status (symbolic links not followed), widened to 64 bits.
+struct Metadata {
+  bool is_dir = false;
+  DeviceNumber dev = 0;
+  std::uint64_t ino = 0;
+  std::uint64_t nlink = 0;
+  std::uint64_t len = 0;     // st_size
+  std::uint64_t blocks = 0;  // st_blocks, in 512-byte units
+};
+
+// The length field: bytes of a file, target length of a symbolic link.
+struct GetApparentSize {
+  using Size = Bytes;
+  static Bytes get_size(const Metadata& m) { return Bytes{m.len}; }
+};
+
+// Allocated 512-byte blocks times 512.
+struct GetBlockSize {
+  using Size = Bytes;
+  static Bytes get_size(const Metadata& m) { return Bytes{m.blocks * 512}; }
+};
+
+// Allocated 512-byte blocks, unchanged.
+struct GetBlockCount {
+  using Size = Blocks;
+  static Blocks get_size(const Metadata& m) { return Blocks{m.blocks}; }
+};
+
+}  // namespace vorn

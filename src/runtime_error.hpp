@@ -1,0 +1,38 @@
+#pragma once
+// The errors that end a run. Each carries its own description; main prints
+// "[error] " + to_string(e) and exits with exit_status(e).
+#include <string>
+#include <variant>
+
+namespace vorn {
+
+// Writing the JSON document failed (exit status 2).
+struct SerializationFailure {
+  std::string message;
+};
+// The JSON document on standard input could not be read (exit status 3).
+struct DeserializationFailure {
+  std::string message;
+};
+// Path arguments were given together with --json-input (exit status 4).
+struct JsonInputArgConflict {};
+// The tree read from JSON breaks the size invariant (exit status 5).
+struct InvalidInputReflection {
+  std::string message;
+};
+// Any other run-ending failure (a failed chart write, a name JSON cannot carry, a
+// thread that cannot start, an impossible hardlink record): exit status 1.
+struct OtherFailure {
+  std::string message;
+};
+
+using RuntimeError = std::variant<SerializationFailure, DeserializationFailure,
+                                  JsonInputArgConflict, InvalidInputReflection, OtherFailure>;
+
+// The display text, without the "[error] " prefix.
+std::string to_string(const RuntimeError& e);
+
+// The four named failures exit with their position plus 2; OtherFailure with 1.
+int exit_status(const RuntimeError& e);
+
+}  // namespace vorn

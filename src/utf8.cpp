@@ -1,0 +1,152 @@
+#include "utf8.hpp"
+
+#include <utf8proc.h>
+
+#include <cstdint>
+
+namespace vorn {
+namespace {
+
+// Decodes one character at `pos`; returns its length, or 0 when the byte there starts no
+// valid character. Every byte of an invalid sequence is then handled on its own, which
+// gives the same escapes as splitting off maximal invalid subparts.
+std::size_t decode(std::string_view s, std::size_t pos, utf8proc_int32_t& cp) {
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + pos),
+                            static_cast<utf8proc_ssize_t>(s.size() - pos), &cp);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool is_printable(utf8proc_int32_t cp) {
+  if (cp == ' ') return true;
+  switch (utf8proc_category(cp)) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_ZS:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool is_grapheme_extend(utf8proc_int32_t cp) {
+  return utf8proc_get_property(cp)->boundclass == UTF8PROC_BOUNDCLASS_EXTEND;
+}
+
+const char kHexUpper[] = "0123456789ABCDEF";
+const char kHexLower[] = "0123456789abcdef";
+
+void append_unicode_escape(std::string& out, std::uint32_t cp) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHexLower[cp & 0xF];
+    cp >>= 4;
+  } while (cp != 0);
+  out += "\\u{";
+  while (n > 0) out += digits[--n];
+  out += '}';
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[pos]);
+    if (c < 0x80) {
+      ++pos;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    auto n = decode(bytes, pos, cp);
+    if (n == 0) return false;
+    pos += n;
+  }
+  return true;
+}
+
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      width += (c >= 0x20 && c != 0x7F) || c == '\r' ? 1 : 0;
+      ++pos;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    auto n = decode(text, pos, cp);
+    if (n == 0) {
+      ++width;
+      ++pos;
+      continue;
+    }
+    auto w = utf8proc_charwidth(cp);
+    width += w > 0 ? static_cast<std::size_t>(w) : 0;
+    pos += n;
+  }
+  return width;
+}
+
+std::string_view prefix_within_width(std::string_view text, std::size_t max_width) {
+  std::size_t width = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    utf8proc_int32_t cp;
+    auto n = decode(text, pos, cp);
+    std::size_t len = n == 0 ? 1 : n;
+    auto w = display_width(text.substr(pos, len));
+    if (width + w > max_width) break;
+    width += w;
+    pos += len;
+  }
+  return text.substr(0, pos);
+}
+
+void append_quoted(std::string& out, std::string_view bytes) {
+  out += '"';
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[pos]);
+    switch (c) {
+      case '\t': out += "\\t"; ++pos; continue;
+      case '\r': out += "\\r"; ++pos; continue;
+      case '\n': out += "\\n"; ++pos; continue;
+      case '\\': out += "\\\\"; ++pos; continue;
+      case '"': out += "\\\""; ++pos; continue;
+      case '\0': out += "\\0"; ++pos; continue;
+      default: break;
+    }
+    utf8proc_int32_t cp;
+    auto n = decode(bytes, pos, cp);
+    if (n == 0) {
+      out += "\\x";
+      out += kHexUpper[c >> 4];
+      out += kHexUpper[c & 0xF];
+      ++pos;
+      continue;
+    }
+    if (!is_printable(cp) || is_grapheme_extend(cp)) {
+      append_unicode_escape(out, static_cast<std::uint32_t>(cp));
+    } else {
+      out.append(bytes.substr(pos, n));
+    }
+    pos += n;
+  }
+  out += '"';
+}
+
+std::string quoted(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  append_quoted(out, bytes);
+  return out;
+}
+
+}  // namespace vorn

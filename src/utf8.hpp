@@ -1,0 +1,26 @@
+#pragma once
+// UTF-8 checks and terminal display widths, on top of utf8proc.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view bytes);
+
+// Terminal columns of a UTF-8 text (wide characters 2, combining and zero-width 0).
+// Bytes that are not valid UTF-8 count one column each.
+std::size_t display_width(std::string_view text);
+
+// The longest prefix of `text`, in whole characters, whose display width is at most `max_width`.
+std::string_view prefix_within_width(std::string_view text, std::size_t max_width);
+
+// Appends the quoted form of raw bytes: between double quotes, with \t \r \n \\ \" \0,
+// \u{hex} for unprintable characters and combining marks, \xHH for each invalid byte.
+void append_quoted(std::string& out, std::string_view bytes);
+
+// The quoted form of raw bytes (see append_quoted).
+std::string quoted(std::string_view bytes);
+
+}  // namespace vorn
