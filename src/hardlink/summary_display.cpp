@@ -1,0 +1,51 @@
+#include "hardlink/summary_display.hpp"
+
+#include <fmt/format.h>
+
+namespace vorn {
+
+std::string ImpossibleRecord::message() const {
+  return fmt::format(
+      "Impossible! Total of nlink ({}) is less than detected paths ({}). Something must have "
+      "gone wrong!",
+      links, detected);
+}
+
+namespace {
+template <Size S, class Format>
+std::string display(const Summary<S>& s, Format format) {
+  if (s.inodes == 0) return "There are no hardlinks.\n";
+  const auto size = [&](S v) { return chart_text(v, format); };
+  std::string out = "Hardlinks detected! ";
+  if (s.exclusive_inodes == s.inodes) {
+    out += "No files have links outside this tree\n";
+    out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
+    out += fmt::format("* Total number of links: {}\n", s.all_links);
+    out += fmt::format("* Total shared size: {}\n", size(s.shared_size));
+  } else if (s.exclusive_inodes == 0) {
+    out += "All hardlinks within this tree have links without\n";
+    out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
+    out += fmt::format("* Total number of links: {} total, {} detected\n", s.all_links,
+                       s.detected_links);
+    out += fmt::format("* Total shared size: {}\n", size(s.shared_size));
+  } else {
+    out += "Some files have links outside this tree\n";
+    out += fmt::format("* Number of shared inodes: {} total, {} exclusive\n", s.inodes,
+                       s.exclusive_inodes);
+    out += fmt::format("* Total number of links: {} total, {} detected, {} exclusive\n",
+                       s.all_links, s.detected_links, s.exclusive_links);
+    out += fmt::format("* Total shared size: {} total, {} exclusive\n", size(s.shared_size),
+                       size(s.exclusive_shared_size));
+  }
+  return out;
+}
+}  // namespace
+
+std::string summary_display(const Summary<Bytes>& summary, BytesFormat format) {
+  return display(summary, format);
+}
+std::string summary_display(const Summary<Blocks>& summary, PlainFormat format) {
+  return display(summary, format);
+}
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+#pragma once
+// Visualizer: the chart of a final tree. It borrows the tree; rows() runs the three
+// rendering passes and text() writes the lines in the order of the direction.
+#include <string>
+#include <vector>
+
+#include "bytes_format.hpp"
+#include "data_tree.hpp"
+#include "os_string_display.hpp"
+#include "visualizer/settings.hpp"
+
+namespace vorn {
+
+// The text a name is drawn with.
+inline std::string name_text(const OsStringDisplay& name) { return name.text(); }
+inline const std::string& name_text(const std::string& name) { return name; }
+
+template <class Name, Size S>
+struct Visualizer {
+  ColumnWidthDistribution column_width_distribution;
+  const DataTree<Name, S>& data_tree;
+  Direction direction = Direction::BottomUp;
+  BarAlignment bar_alignment = BarAlignment::Left;
+  typename S::Format bytes_format{};
+
+  // One line per shown row, without line ends, root first then pre-order.
+  std::vector<std::string> rows() const;
+  // Every line followed by "\n": root first with TopDown, root last with BottomUp.
+  std::string text() const;
+};
+
+extern template struct Visualizer<OsStringDisplay, Bytes>;
+extern template struct Visualizer<OsStringDisplay, Blocks>;
+extern template struct Visualizer<std::string, Bytes>;
+extern template struct Visualizer<std::string, Blocks>;
+
+}  // namespace vorn
