@@ -14,7 +14,7 @@ class StatusBoard {
   void clear_line(std::size_t next_width);
   // clear_line(width), then `text` without a line feed, in one write.
   void temporary_message(std::string_view text, std::size_t width);
-  // clear_line(0), then `text` and a line feed.
+  // clear_line(0), then `text` and a line feed, in one write.
   void permanent_message(std::string_view text);
 
   std::size_t width() const { return width_.load(std::memory_order_relaxed); }
