@@ -58,6 +58,9 @@ void wait_until(F done) {
 
 void no_error(ErrorReport) {}
 
+static_assert(Reporter<ProgressAndErrorReporter<Bytes, void (*)(ErrorReport)>, Bytes>);
+static_assert(Reporter<ProgressAndErrorReporter<Blocks, void (*)(ErrorReport)>, Blocks>);
+
 TEST(ProgressText, ShowsOnlyTheNonZeroOptionalParts) {
   struct Case {
     ProgressReport<Bytes> report;
