@@ -156,17 +156,18 @@ std::string escape_control_characters(std::string_view text) {
   while (pos < text.size()) {
     auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) {
-      switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            append_unicode_escape(out, c);
-          } else {
-            out += static_cast<char>(c);
-          }
+      if (c == '\t') {
+        out += "\\t";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\0') {
+        out += "\\0";
+      } else if (c < 0x20 || c == 0x7F) {
+        append_unicode_escape(out, c);
+      } else {
+        out += static_cast<char>(c);
       }
       ++pos;
       continue;

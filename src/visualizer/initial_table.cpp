@@ -78,8 +78,8 @@ InitialTable<Name, S> render_initial(const Visualizer<Name, S>& visualizer) {
     std::size_t last_child_row;
   };
   std::vector<Frame> stack;
-  stack.push_back({&visualizer.data_tree, add_row(visualizer.data_tree, kNoRow, 0, kNoRow), 0,
-                   kNoRow});
+  stack.push_back(
+      {&visualizer.data_tree, add_row(visualizer.data_tree, kNoRow, 0, kNoRow), 0, kNoRow});
   while (!stack.empty()) {
     auto& top = stack.back();
     const auto& children = top.node->children();

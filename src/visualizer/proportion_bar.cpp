@@ -25,7 +25,9 @@ void append_run(std::string& out, ProportionBarBlock block, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out += piece;
 }
 
-void append_spaces(std::string& out, std::size_t count) { out.append(count, ' '); }
+void append_spaces(std::string& out, std::size_t count) {
+  out.append(count, ' ');
+}
 
 }  // namespace
 
@@ -84,8 +86,7 @@ std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&& tree_table, S tota
   std::vector<BarRow<Name, S>> rows;
   rows.reserve(tree_table.rows.size());
   for (auto& row : tree_table.rows) {
-    const auto bar =
-        proportion_bar(row.node.size, row.depth, row.ancestor_sizes, total, bar_width);
+    const auto bar = proportion_bar(row.node.size, row.depth, row.ancestor_sizes, total, bar_width);
     rows.push_back(BarRow<Name, S>{std::move(row), bar});
   }
   tree_table.rows.clear();
@@ -99,9 +100,9 @@ std::size_t line_capacity(const BarRow<Name, S>& row, std::size_t size_column_wi
   const auto& bar = row.proportion_bar;
   // "│" and the block characters take three bytes, "│ " four.
   return std::max(size_column_width, row.size_text.size()) + 1 +
-         4 * slice.ancestor_relative_positions.size() + 9 + slice.name.size() +
-         tree_column_width + 3 + 3 * (bar.level0 + bar.level1 + bar.level2 + bar.level3) +
-         bar.level4 + 3 + std::max<std::size_t>(4, row.percentage_text.size());
+         4 * slice.ancestor_relative_positions.size() + 9 + slice.name.size() + tree_column_width +
+         3 + 3 * (bar.level0 + bar.level1 + bar.level2 + bar.level3) + bar.level4 + 3 +
+         std::max<std::size_t>(4, row.percentage_text.size());
 }
 
 template <class Name, Size S>
@@ -129,9 +130,9 @@ template ProportionBar proportion_bar(Bytes, std::size_t, const std::array<Bytes
 template ProportionBar proportion_bar(Blocks, std::size_t, const std::array<Blocks, 3>&, Blocks,
                                       std::size_t);
 
-#define VORN_BAR_PASS(Name, S)                                                               \
-  template std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&&, S, std::size_t);   \
-  template std::size_t line_capacity(const BarRow<Name, S>&, std::size_t, std::size_t);      \
+#define VORN_BAR_PASS(Name, S)                                                              \
+  template std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&&, S, std::size_t);  \
+  template std::size_t line_capacity(const BarRow<Name, S>&, std::size_t, std::size_t);     \
   template void append_line(std::string&, const BarRow<Name, S>&, std::size_t, std::size_t, \
                             BarAlignment);
 VORN_BAR_PASS(OsStringDisplay, Bytes)

@@ -138,12 +138,11 @@ TreeTable<Name, S> render_tree(const Visualizer<Name, S>& visualizer,
 template TreeTable<OsStringDisplay, Bytes> render_tree(const Visualizer<OsStringDisplay, Bytes>&,
                                                        InitialTable<OsStringDisplay, Bytes>&&,
                                                        std::size_t);
-template TreeTable<OsStringDisplay, Blocks> render_tree(
-    const Visualizer<OsStringDisplay, Blocks>&, InitialTable<OsStringDisplay, Blocks>&&,
-    std::size_t);
+template TreeTable<OsStringDisplay, Blocks> render_tree(const Visualizer<OsStringDisplay, Blocks>&,
+                                                        InitialTable<OsStringDisplay, Blocks>&&,
+                                                        std::size_t);
 template TreeTable<std::string, Bytes> render_tree(const Visualizer<std::string, Bytes>&,
-                                                   InitialTable<std::string, Bytes>&&,
-                                                   std::size_t);
+                                                   InitialTable<std::string, Bytes>&&, std::size_t);
 template TreeTable<std::string, Blocks> render_tree(const Visualizer<std::string, Blocks>&,
                                                     InitialTable<std::string, Blocks>&&,
                                                     std::size_t);
