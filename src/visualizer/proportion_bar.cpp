@@ -83,13 +83,14 @@ ProportionBar proportion_bar(S size, std::size_t depth, const std::array<S, 3>& 
 template <class Name, Size S>
 std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&& tree_table, S total,
                                          std::size_t bar_width) {
+  // Taken over so that the tree rows are freed when this pass ends.
+  auto tree_rows = std::move(tree_table.rows);
   std::vector<BarRow<Name, S>> rows;
-  rows.reserve(tree_table.rows.size());
-  for (auto& row : tree_table.rows) {
+  rows.reserve(tree_rows.size());
+  for (auto& row : tree_rows) {
     const auto bar = proportion_bar(row.node.size, row.depth, row.ancestor_sizes, total, bar_width);
     rows.push_back(BarRow<Name, S>{std::move(row), bar});
   }
-  tree_table.rows.clear();
   return rows;
 }
 

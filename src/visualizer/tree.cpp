@@ -75,10 +75,12 @@ bool fit_name(std::string& name, std::size_t ancestor_count, std::size_t max_wid
 template <class Name, Size S>
 TreeTable<Name, S> render_tree(const Visualizer<Name, S>& visualizer,
                                InitialTable<Name, S>&& initial_table, std::size_t max_width) {
-  auto& rows = initial_table.rows;
+  // Taken over so that its rows are freed when this pass ends.
+  auto initial = std::move(initial_table);
+  auto& rows = initial.rows;
   const std::size_t count = rows.size();
   TreeTable<Name, S> table;
-  table.size_column_width = initial_table.size_column_width;
+  table.size_column_width = initial.size_column_width;
 
   // Fit every row and close the excluded set over descendants. A row left out only because
   // its parent is still counts towards the tree column's width when its own slice fits.
