@@ -152,5 +152,16 @@ TEST(Visualizer, ControlCharactersInNamesAreEscapedForTheTerminal) {
   EXPECT_EQ(visualizer.rows()[1], "1      └──a\x1b[2Jb\n│████│100%");
 }
 
+TEST(Visualizer, ScannedNamesAreDrawnInTheirTextForm) {
+  using ScanTree = DataTree<OsStringDisplay, Blocks>;
+  std::vector<ScanTree> children;
+  children.push_back(ScanTree::file(OsStringDisplay("a\xff"
+                                                    "b"),
+                                    Blocks{1}));
+  const auto tree = ScanTree::dir(OsStringDisplay("r"), Blocks{1}, std::move(children));
+  const Visualizer<OsStringDisplay, Blocks> visualizer{components(20, 2), tree, Direction::TopDown};
+  EXPECT_EQ(visualizer.rows(), (Lines{"2 └─┬r         │██│100%", "1   └──\"a\\xFFb\"│█ │ 50%"}));
+}
+
 }  // namespace
 }  // namespace vorn
