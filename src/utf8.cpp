@@ -149,4 +149,47 @@ std::string quoted(std::string_view bytes) {
   return out;
 }
 
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      if (c == '\t') {
+        out += "\\t";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\0') {
+        out += "\\0";
+      } else if (c < 0x20 || c == 0x7F) {
+        append_unicode_escape(out, c);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++pos;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    auto n = decode(text, pos, cp);
+    if (n == 0) {
+      // A stray byte such as 0x9B acts as a control sequence introducer on 8-bit terminals.
+      out += "\\x";
+      out += kHexUpper[c >> 4];
+      out += kHexUpper[c & 0xF];
+      ++pos;
+      continue;
+    }
+    if (cp <= 0x9F) {
+      append_unicode_escape(out, static_cast<std::uint32_t>(cp));
+    } else {
+      out.append(text.substr(pos, n));
+    }
+    pos += n;
+  }
+  return out;
+}
+
 }  // namespace vorn

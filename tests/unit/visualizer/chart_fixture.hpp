@@ -1,0 +1,76 @@
+#pragma once
+// Small trees and visualizers for the chart tests.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data_tree.hpp"
+#include "size.hpp"
+#include "visualizer.hpp"
+
+namespace vorn::test {
+
+using Tree = DataTree<std::string, Bytes>;
+
+inline Tree leaf(std::string name, std::uint64_t size) {
+  return Tree::file(std::move(name), Bytes{size});
+}
+
+inline Tree node(std::string name, std::uint64_t own, std::vector<Tree> children) {
+  return Tree::dir(std::move(name), Bytes{own}, std::move(children));
+}
+
+// "r" (1000) with "a" (600) and "b" (400).
+inline Tree small_tree() {
+  return node("r", 0, {leaf("a", 600), leaf("b", 400)});
+}
+
+inline ColumnWidthDistribution total(std::size_t width) {
+  return {ColumnWidthDistribution::Total{width}};
+}
+
+inline ColumnWidthDistribution components(std::size_t tree, std::size_t bar) {
+  return {ColumnWidthDistribution::Components{tree, bar}};
+}
+
+inline Visualizer<std::string, Bytes> chart(const Tree& tree, ColumnWidthDistribution widths,
+                                            Direction direction = Direction::TopDown,
+                                            BarAlignment alignment = BarAlignment::Left,
+                                            BytesFormat format = BytesFormat::MetricUnits) {
+  return {widths, tree, direction, alignment, format};
+}
+
+// A repeated piece of text.
+inline std::string times(std::size_t n, const std::string& piece) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// A chain of `depth` + 1 directories named "d", each of own size 1.
+inline Tree chain(std::size_t depth) {
+  Tree tree = leaf("d", 1);
+  for (std::size_t i = 0; i < depth; ++i) {
+    std::vector<Tree> children;
+    children.push_back(std::move(tree));
+    tree = Tree::dir("d", Bytes{1}, std::move(children));
+  }
+  return tree;
+}
+
+// Takes a deep tree apart one level at a time: its destructor would recurse once per level.
+inline void dismantle(Tree& tree) {
+  while (!tree.children().empty()) {
+    Tree child = std::move(tree.children_mut().front());
+    tree = std::move(child);
+  }
+}
+
+// Owns a deep tree and takes it apart when done, even after a failed assertion.
+struct DeepTree {
+  Tree tree;
+  ~DeepTree() { dismantle(tree); }
+};
+
+}  // namespace vorn::test
