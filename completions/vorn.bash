@@ -11,7 +11,7 @@ _vorn() {
         cword=$COMP_CWORD
         cur=${COMP_WORDS[COMP_CWORD]}
         prev=${COMP_WORDS[COMP_CWORD - 1]}
-        # Without bash-completion, "--opt=val" arrives as "--opt" "=" "val".
+        # Without bash-completion, an attached "=value" arrives as the words "=" and value.
         if [[ $cur == = ]]; then
             cur=
             split=true

@@ -7,7 +7,7 @@ end
 
 # --column-width takes two numbers; the second one is not a path either.
 function __vorn_second_column_width
-    set -l tokens (commandline -opc)
+    set --local tokens (commandline -opc)
     test (count $tokens) -ge 2; and test "$tokens[-2]" = --column-width
 end
 
