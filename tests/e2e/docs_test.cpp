@@ -91,25 +91,40 @@ struct Options {
   std::set<std::string> short_names;
 };
 
-// Reads the names off the option lines of the help: lines whose first non-blank
-// character is '-', up to the first blank, split at commas.
+// Adds the option written at `text[at]` ("-x" or "--name"), if one is there.
+void add_option_at(const std::string& text, std::size_t at, Options& options) {
+  const bool is_long = text.compare(at, 2, "--") == 0;
+  const auto begin = at + (is_long ? 2 : 1);
+  auto end = begin;
+  while (end < text.size() && is_name_char(text[end]) && (is_long || end == begin)) ++end;
+  if (end == begin || (!is_long && end < text.size() && is_name_char(text[end]))) return;
+  (is_long ? options.long_names : options.short_names).insert(text.substr(begin, end - begin));
+}
+
+// Adds every option in `text` that starts it or follows a blank or a comma.
+void add_options_in(const std::string& text, Options& options) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool starts_word = at == 0 || text[at - 1] == ' ' || text[at - 1] == ',';
+    if (starts_word && text[at] == '-') add_option_at(text, at, options);
+  }
+}
+
+// Reads the names off the help. An option line starts with its names, separated by
+// commas and blanks ("  -d,--max-depth,--depth MAX_DEPTH=10" or "  -d, --max-depth
+// <MAX_DEPTH>"), and ends them with two blanks or the line; a description may add
+// more names in brackets ("[aliases: --depth]").
 Options options_in_help(const std::string& help) {
   Options options;
   std::istringstream lines(help);
   std::string line;
   while (std::getline(lines, line)) {
     const auto start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line[start] != '-') continue;
-    const auto end = line.find_first_of(" \t", start);
-    std::istringstream names(line.substr(start, end - start));
-    std::string name;
-    while (std::getline(names, name, ',')) {
-      const bool is_long = name.rfind("--", 0) == 0;
-      std::size_t i = is_long ? 2 : 1;
-      std::size_t stop = i;
-      while (stop < name.size() && is_name_char(name[stop])) ++stop;
-      if (stop == i) continue;
-      (is_long ? options.long_names : options.short_names).insert(name.substr(i, stop - i));
+    if (start == std::string::npos) continue;
+    if (line[start] == '-' && start + 1 < line.size() && line[start + 1] != ' ') {
+      add_options_in(line.substr(start, line.find("  ", start) - start), options);
+    }
+    if (const auto aliases = line.find("[aliases: "); aliases != std::string::npos) {
+      add_options_in(line.substr(aliases + 1, line.find(']', aliases) - aliases - 1), options);
     }
   }
   return options;
@@ -151,22 +166,44 @@ std::set<std::string> long_options_named_in(const std::string& text, const std::
   return names;
 }
 
-TEST(Docs, HelpParsingReadsEveryNameOfAnOptionLine) {
-  const auto options = options_in_help(
+TEST(Docs, HelpParsingReadsEveryNameOfEitherHelpLayout) {
+  const std::set<std::string> long_names = {
+      "help",     "deduplicate-hardlinks", "detect-links", "dedupe-links",
+      "quantity", "column-width",          "threads",      "max-depth",
+      "depth"};
+  const std::set<std::string> short_names = {"h", "H", "q", "d"};
+  const auto one_line_each = options_in_help(
       "Usage: vorn [OPTIONS] [FILES...]\n"
       "Options:\n"
       "  -h,--help                   Print this help message and exit\n"
       "  -H,--deduplicate-hardlinks,--detect-links,--dedupe-links\n"
-      "                              Detect and subtract\n"
-      "  -q,--quantity QUANTITY=block-size\n"
+      "                              Detect and subtract -x from --y\n"
+      "  -q,--quantity QUANTITY:{apparent-size,block-size}=block-size\n"
       "  --column-width TREE_WIDTH BAR_WIDTH x 2\n"
-      "  --threads=THREADS           Set the maximum number of threads\n"
+      "  --threads=THREADS           Set the maximum number of threads, see --z\n"
+      "  -d,--max-depth,--depth MAX_DEPTH=10\n"
       "Examples:\n"
       "    $ vorn --quantity=apparent-size\n");
-  EXPECT_EQ(options.long_names,
-            (std::set<std::string>{"help", "deduplicate-hardlinks", "detect-links", "dedupe-links",
-                                   "quantity", "column-width", "threads"}));
-  EXPECT_EQ(options.short_names, (std::set<std::string>{"h", "H", "q"}));
+  EXPECT_EQ(one_line_each.long_names, long_names);
+  EXPECT_EQ(one_line_each.short_names, short_names);
+  const auto aliases_below = options_in_help(
+      "Options:\n"
+      "  -H, --deduplicate-hardlinks\n"
+      "          Detect and subtract the sizes of hardlinks, unlike -x or --y\n"
+      "\n"
+      "          [aliases: --detect-links, --dedupe-links]\n"
+      "  -q, --quantity <QUANTITY>\n"
+      "          Possible values:\n"
+      "          - apparent-size: Measure apparent sizes\n"
+      "      --column-width <TREE_WIDTH> <BAR_WIDTH>\n"
+      "      --threads <THREADS>\n"
+      "  -d, --max-depth <MAX_DEPTH>\n"
+      "          [default: 10] [aliases: --depth]\n"
+      "  -h, --help\n"
+      "          Print help (see a summary with '-h')\n"
+      "    $ vorn --min-ratio=0 --max-depth=inf --json-output | jq\n");
+  EXPECT_EQ(aliases_below.long_names, long_names);
+  EXPECT_EQ(aliases_below.short_names, short_names);
 }
 
 TEST(Docs, EveryDocumentNamesEveryOption) {
