@@ -1,8 +1,10 @@
 // The manual page and the shell completions are written by hand, so they drift
 // from the parser unless something compares them. These tests take the option
-// list from the built binary's long help (one line per option, names joined by
-// commas: "  -d,--max-depth,--depth MAX_DEPTH=10") and check that every document
-// names every option, and that the completions offer no option the parser lacks.
+// list from the built binary's long help, whose option lines begin with the
+// names ("  -d, --max-depth <MAX_DEPTH>", or "  -d,--max-depth,--depth MAX_DEPTH"
+// in CLI11's default layout) and may list aliases below ("[aliases: --depth]").
+// Every document must name every option, and none may name an option the parser
+// lacks. A binary whose help lists no option is checked against a fixed list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,31 +18,14 @@
 namespace {
 
 // The parser's options, for a binary whose help lists none.
-const std::set<std::string> kKnownLongOptions = {"json-input",
-                                                 "json-output",
-                                                 "bytes-format",
-                                                 "deduplicate-hardlinks",
-                                                 "detect-links",
-                                                 "dedupe-links",
-                                                 "one-file-system",
-                                                 "top-down",
-                                                 "align-right",
-                                                 "quantity",
-                                                 "max-depth",
-                                                 "depth",
-                                                 "total-width",
-                                                 "width",
-                                                 "column-width",
-                                                 "min-ratio",
-                                                 "no-sort",
-                                                 "silent-errors",
-                                                 "no-errors",
-                                                 "progress",
-                                                 "threads",
-                                                 "omit-json-shared-details",
-                                                 "omit-json-shared-summary",
-                                                 "help",
-                                                 "version"};
+// clang-format off
+const std::set<std::string> kKnownLongOptions = {
+    "json-input", "json-output", "bytes-format", "deduplicate-hardlinks", "detect-links",
+    "dedupe-links", "one-file-system", "top-down", "align-right", "quantity", "max-depth",
+    "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
+    "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
+    "help", "version"};
+// clang-format on
 const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "q", "d", "w",
                                                   "m", "s", "p", "h", "V"};
 
