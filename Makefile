@@ -40,7 +40,7 @@ test-tsan: deps
 test: test-debug test-asan
 
 install: build
-	DESTDIR=$(DESTDIR) $(CMAKE) --install $(RELEASE) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build
