@@ -17,8 +17,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
-#include <span>
 
 #include "args/bytes_format_values.hpp"
 #include "args/help.hpp"
@@ -257,6 +257,29 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
   return args;
 }
 
+// The arguments after the program name, last first as the parser reads them. The parser
+// cannot tell "--name=" from "--name" and would take the next word as the value, so an
+// explicitly empty value is passed on as a word of its own.
+std::vector<std::string> reversed_words(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  bool options_ended = false;
+  // An empty argv (possible with execve) has no program name to skip.
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--") options_ended = true;
+    if (!options_ended && word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
+        word.find('=') == word.size() - 1) {
+      word.pop_back();
+      words.push_back(std::move(word));
+      words.emplace_back();
+      continue;
+    }
+    words.push_back(std::move(word));
+  }
+  std::reverse(words.begin(), words.end());
+  return words;
+}
+
 }  // namespace
 
 std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
@@ -267,12 +290,7 @@ std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
     const Flags flags = configure(app, *formatter, raw);
     app.formatter(formatter);
     try {
-      // An empty argv (possible with execve) has no program name to skip.
-      if (argc > 0) {
-        app.parse(argc, argv);
-      } else {
-        app.parse(std::vector<std::string>{});
-      }
+      app.parse(reversed_words(argc, argv));
     } catch (const CLI::CallForHelp&) {
       return ParseExit{0, app.help(), ""};
     } catch (const CLI::CallForAllHelp&) {
