@@ -155,7 +155,8 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   f.deduplicate_hardlinks =
       add_flag(app, "-H,--deduplicate-hardlinks,--detect-links,--dedupe-links",
                "Detect and subtract the sizes of hardlinks from their parent directory totals");
-  f.one_file_system = add_flag(app, "-x,--one-file-system", "Skip directories on different filesystems");
+  f.one_file_system =
+      add_flag(app, "-x,--one-file-system", "Skip directories on different filesystems");
   f.top_down = add_flag(app, "--top-down", "Print the tree top-down instead of bottom-up");
   f.align_right = add_flag(app, "--align-right", "Set the root of the bars to the right");
   auto* quantity = add_value(app, "-q,--quantity", raw.quantity, "QUANTITY",
@@ -187,8 +188,8 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   f.no_sort = add_flag(app, "--no-sort", "Do not sort the branches in the tree");
   f.silent_errors = add_flag(app, "-s,--silent-errors,--no-errors",
                              "Prevent filesystem error messages from appearing in stderr");
-  f.progress = add_flag(app, "-p,--progress",
-                        "Report progress being made at the expense of performance");
+  f.progress =
+      add_flag(app, "-p,--progress", "Report progress being made at the expense of performance");
   add_value(app, "--threads", raw.threads, "THREADS",
             "Set the maximum number of threads to spawn. Could be either \"auto\", \"max\", or a "
             "positive integer")
@@ -207,8 +208,9 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
 }
 
 ParseExit rejection(const CLI::App& app, const std::string& what) {
-  return ParseExit{2, "", "error: " + what + "\n\n" + args::usage_line(app) +
-                              "\nFor more information, try '--help'.\n"};
+  return ParseExit{2, "",
+                   "error: " + what + "\n\n" + args::usage_line(app) +
+                       "\nFor more information, try '--help'.\n"};
 }
 
 // Converts the checked texts; a failure here means a check let a bad value through.

@@ -15,6 +15,8 @@ Expected<Depth, Depth::FromStrError> Depth::parse(std::string_view text) {
   return Depth::finite(*n);
 }
 
-std::string Depth::to_string() const { return is_infinite() ? "inf" : std::to_string(limit_); }
+std::string Depth::to_string() const {
+  return is_infinite() ? "inf" : std::to_string(limit_);
+}
 
 }  // namespace vorn

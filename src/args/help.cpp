@@ -137,7 +137,8 @@ void HelpFormatter::set_possible_values(const CLI::Option* option, std::vector<V
 
 std::string usage_line(const CLI::App& app) {
   std::string line = "Usage: " + app.get_name() + " [OPTIONS]";
-  for (const auto* opt : app.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+  for (const auto* opt :
+       app.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
     line += " [" + opt->get_name() + "]...";
   }
   return line + "\n";
@@ -156,7 +157,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string,
     if (opt == help || opt == help_all || opt == version) continue;
     Entry e;
     e.help = opt->get_description();
-    if (!opt->get_default_str().empty()) e.notes.push_back("[default: " + opt->get_default_str() + "]");
+    if (!opt->get_default_str().empty())
+      e.notes.push_back("[default: " + opt->get_default_str() + "]");
     if (auto it = possible_values_.find(opt); it != possible_values_.end()) e.values = &it->second;
     if (opt->get_positional()) {
       e.left = positional_left(*opt);
@@ -167,17 +169,18 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string,
     e.left = option_left(*opt, lnames.empty() ? std::string() : lnames.front());
     if (lnames.size() > 1) {
       std::string aliases = "[aliases: ";
-      for (std::size_t i = 1; i < lnames.size(); ++i) aliases += (i > 1 ? ", --" : "--") + lnames[i];
+      for (std::size_t i = 1; i < lnames.size(); ++i)
+        aliases += (i > 1 ? ", --" : "--") + lnames[i];
       e.notes.push_back(aliases + "]");
     }
     options.push_back(std::move(e));
   }
   if (help != nullptr || help_all != nullptr) {
-    options.push_back(Entry{"  -h, --help",
-                            long_help ? "Print help (see a summary with '-h')"
-                                      : "Print help (see more with '--help')",
-                            {},
-                            nullptr});
+    options.push_back(Entry{
+        "  -h, --help",
+        long_help ? "Print help (see a summary with '-h')" : "Print help (see more with '--help')",
+        {},
+        nullptr});
   }
   if (version != nullptr) options.push_back(Entry{"  -V, --version", "Print version", {}, nullptr});
 

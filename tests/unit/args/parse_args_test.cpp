@@ -43,10 +43,10 @@ TEST(ParseArgs, NoArgumentsGiveTheDefaults) {
   EXPECT_EQ(args.threads, (Threads{Threads::Auto, 0}));
   EXPECT_FALSE(args.total_width);
   EXPECT_FALSE(args.column_width);
-  for (bool flag : {args.json_input, args.json_output, args.deduplicate_hardlinks,
-                    args.one_file_system, args.top_down, args.align_right, args.no_sort,
-                    args.silent_errors, args.progress, args.omit_json_shared_details,
-                    args.omit_json_shared_summary}) {
+  for (bool flag :
+       {args.json_input, args.json_output, args.deduplicate_hardlinks, args.one_file_system,
+        args.top_down, args.align_right, args.no_sort, args.silent_errors, args.progress,
+        args.omit_json_shared_details, args.omit_json_shared_summary}) {
     EXPECT_FALSE(flag);
   }
 }
@@ -71,7 +71,10 @@ TEST(ParseArgs, NamesAliasesAndValueForms) {
       {{"-s"}, [](const Args& a) { return a.silent_errors; }},
       {{"--no-errors"}, [](const Args& a) { return a.silent_errors; }},
       {{"-p"}, [](const Args& a) { return a.progress; }},
-      {{"-Hxs"}, [](const Args& a) { return a.deduplicate_hardlinks && a.one_file_system && a.silent_errors; }},
+      {{"-Hxs"},
+       [](const Args& a) {
+         return a.deduplicate_hardlinks && a.one_file_system && a.silent_errors;
+       }},
       {{"--top-down", "--top-down"}, [](const Args& a) { return a.top_down; }},
       {{"--json-output", "-H", "--omit-json-shared-details", "--omit-json-shared-summary"},
        [](const Args& a) { return a.omit_json_shared_details && a.omit_json_shared_summary; }},
@@ -82,19 +85,27 @@ TEST(ParseArgs, NamesAliasesAndValueForms) {
       {{"--width=80"}, [](const Args& a) { return a.total_width == 80u; }},
       {{"-w", "80"}, [](const Args& a) { return a.total_width == 80u; }},
       {{"--total-width=0"}, [](const Args& a) { return a.total_width == 0u; }},
-      {{"--bytes-format=1024"}, [](const Args& a) { return a.bytes_format == BytesFormat::BinaryUnits; }},
+      {{"--bytes-format=1024"},
+       [](const Args& a) { return a.bytes_format == BytesFormat::BinaryUnits; }},
       {{"-b", "plain"}, [](const Args& a) { return a.bytes_format == BytesFormat::PlainNumber; }},
-      {{"--bytes-format=1"}, [](const Args& a) { return a.bytes_format == BytesFormat::PlainNumber; }},
-      {{"--bytes-format=1000"}, [](const Args& a) { return a.bytes_format == BytesFormat::MetricUnits; }},
+      {{"--bytes-format=1"},
+       [](const Args& a) { return a.bytes_format == BytesFormat::PlainNumber; }},
+      {{"--bytes-format=1000"},
+       [](const Args& a) { return a.bytes_format == BytesFormat::MetricUnits; }},
       {{"--quantity=len"}, [](const Args& a) { return a.quantity == Quantity::ApparentSize; }},
       {{"--quantity=blocks"}, [](const Args& a) { return a.quantity == Quantity::BlockCount; }},
       {{"-q", "blksize"}, [](const Args& a) { return a.quantity == Quantity::BlockSize; }},
-      {{"--quantity", "block-count"}, [](const Args& a) { return a.quantity == Quantity::BlockCount; }},
+      {{"--quantity", "block-count"},
+       [](const Args& a) { return a.quantity == Quantity::BlockCount; }},
       {{"--min-ratio=0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"-m", "-0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"--threads=max"}, [](const Args& a) { return a.threads.kind == Threads::Max; }},
-      {{"--threads", "3"}, [](const Args& a) { return a.threads == Threads{Threads::Fixed, 3}; }},
-      {{"--json-input", "--json-output"}, [](const Args& a) { return a.json_input && a.json_output; }},
+      {{"--threads", "3"},
+       [](const Args& a) {
+         return a.threads == Threads{Threads::Fixed, 3};
+       }},
+      {{"--json-input", "--json-output"},
+       [](const Args& a) { return a.json_input && a.json_output; }},
       // A path with --json-input is the driver's concern, not the parser's.
       {{"--json-input", "some/path"}, [](const Args& a) { return a.files.size() == 1; }},
   };
@@ -120,9 +131,9 @@ TEST(ParseArgs, ColumnWidthTakesExactlyTwoValues) {
   EXPECT_NE(rejected({"--column-width", "20"}).err.find("--column-width"), std::string::npos);
   EXPECT_NE(rejected({"--column-width", "20", "--top-down"}).err.find("--column-width"),
             std::string::npos);
-  EXPECT_NE(rejected({"--column-width", "1", "2", "--column-width", "3", "4"}).err.find(
-                "--column-width"),
-            std::string::npos);
+  EXPECT_NE(
+      rejected({"--column-width", "1", "2", "--column-width", "3", "4"}).err.find("--column-width"),
+      std::string::npos);
   EXPECT_NE(rejected({"--column-width", "20", "x"}).err.find("invalid digit found in string"),
             std::string::npos);
 }

@@ -67,8 +67,9 @@ TEST(IntParse, NonZeroRefusesZeroOnlyAfterTheSyntax) {
 TEST(TrimUnicodeWhitespace, RemovesTheWhiteSpacePropertyAtBothEnds) {
   EXPECT_EQ(trim_unicode_whitespace(" \t\n\v\f\r inf \r\n"), "inf");
   // U+0085, U+00A0, U+1680, U+2000, U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-  EXPECT_EQ(trim_unicode_whitespace("\u0085\u00a0\u1680\u2000\u200a3\u2028\u2029\u202f\u205f\u3000"),
-            "3");
+  EXPECT_EQ(
+      trim_unicode_whitespace("\u0085\u00a0\u1680\u2000\u200a3\u2028\u2029\u202f\u205f\u3000"),
+      "3");
   EXPECT_EQ(trim_unicode_whitespace("a b"), "a b");
   EXPECT_EQ(trim_unicode_whitespace("   "), "");
   EXPECT_EQ(trim_unicode_whitespace(""), "");
@@ -80,7 +81,9 @@ TEST(TrimUnicodeWhitespace, RemovesTheWhiteSpacePropertyAtBothEnds) {
 TEST(Depth, ParsesInfOrAPositiveIntegerAfterTrimming) {
   EXPECT_EQ(*Depth::parse(" inf "), Depth::infinite());
   EXPECT_EQ(*Depth::parse("+3"), Depth::finite(3));
-  EXPECT_EQ(*Depth::parse("\u3000" "10\n"), Depth::finite(10));
+  EXPECT_EQ(*Depth::parse("\u3000"
+                          "10\n"),
+            Depth::finite(10));
   EXPECT_EQ(Depth::parse("inf")->limit(), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(Depth::finite(10).to_string(), "10");
   EXPECT_EQ(Depth::infinite().to_string(), "inf");
@@ -89,9 +92,8 @@ TEST(Depth, ParsesInfOrAPositiveIntegerAfterTrimming) {
 TEST(Depth, RejectionsCarryTheIntegerError) {
   const std::string prefix = "Value is neither \"inf\" nor a positive integer: ";
   const std::pair<std::string, const char*> cases[] = {
-      {"Inf", kDigit},       {"infinity", kDigit}, {"0", kZero},   {"", kEmpty},
-      {"  ", kEmpty},        {"-1", kDigit},       {"1.5", kDigit},
-      {"18446744073709551616", kTooLarge},
+      {"Inf", kDigit}, {"infinity", kDigit}, {"0", kZero},    {"", kEmpty},
+      {"  ", kEmpty},  {"-1", kDigit},       {"1.5", kDigit}, {"18446744073709551616", kTooLarge},
   };
   for (const auto& [text, error] : cases) {
     auto parsed = Depth::parse(text);
@@ -112,8 +114,8 @@ TEST(Threads, ParsesAutoMaxOrAPositiveCount) {
 TEST(Threads, RejectionsCarryTheIntegerError) {
   const std::string prefix = "Value is neither \"auto\", \"max\", nor a number: ";
   const std::pair<std::string, const char*> cases[] = {
-      {"-1", kDigit}, {"0", kZero}, {"", kEmpty}, {"Max", kDigit}, {"AUTO", kDigit},
-      {"18446744073709551616", kTooLarge},
+      {"-1", kDigit},  {"0", kZero},     {"", kEmpty},
+      {"Max", kDigit}, {"AUTO", kDigit}, {"18446744073709551616", kTooLarge},
   };
   for (const auto& [text, error] : cases) {
     auto parsed = Threads::parse(text);
