@@ -261,8 +261,9 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
 
 // The arguments after the program name, last first as the parser reads them. The parser
 // cannot tell "--name=" from "--name" and would take the next word as the value, so an
-// explicitly empty value is passed on as a word of its own.
-std::vector<std::string> reversed_words(int argc, const char* const* argv) {
+// explicitly empty value is passed on as a word of its own, and refused for a flag.
+Expected<std::vector<std::string>, std::string> reversed_words(const CLI::App& app, int argc,
+                                                               const char* const* argv) {
   std::vector<std::string> words;
   bool options_ended = false;
   // An empty argv (possible with execve) has no program name to skip.
@@ -272,6 +273,10 @@ std::vector<std::string> reversed_words(int argc, const char* const* argv) {
     if (!options_ended && word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
         word.find('=') == word.size() - 1) {
       word.pop_back();
+      const CLI::Option* opt = app.get_option_no_throw(word);
+      if (opt != nullptr && opt->get_expected_max() == 0) {
+        return unexpected(word + ": a flag takes no value");
+      }
       words.push_back(std::move(word));
       words.emplace_back();
       continue;
@@ -291,8 +296,10 @@ std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
     RawArgs raw;
     const Flags flags = configure(app, *formatter, raw);
     app.formatter(formatter);
+    auto words = reversed_words(app, argc, argv);
+    if (!words) return rejection(app, words.error());
     try {
-      app.parse(reversed_words(argc, argv));
+      app.parse(std::move(*words));
     } catch (const CLI::CallForHelp&) {
       return ParseExit{0, app.help(), ""};
     } catch (const CLI::CallForAllHelp&) {

@@ -176,6 +176,8 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"-z"}, "-z"},
       {{"--json-input=true"}, "json-input"},
       {{"--top-down=false"}, "top-down"},
+      {{"--json-output="}, "--json-output"},
+      {{"--no-errors=", "x"}, "--no-errors"},
       {{""}, "invalid value ''"},
       {{"a", "", "b"}, "invalid value ''"},
   };
