@@ -7,8 +7,9 @@
 // the typed fields of Args, which cannot fail then. Defaults go through the same parsers.
 //
 // Flags take no value. The parser would accept "--flag=true" for any flag, so every
-// flag name is declared with a value of its own ("{set}"): a flag given without a value
-// records it, and a flag given any other value is refused as an override.
+// flag name is declared with a value of its own, a NUL character, which no argument can
+// contain: a flag given without a value records it, and a flag given any value is
+// refused as an override. "--flag=" with nothing after it is refused before parsing.
 //
 // The parser reports everything by throwing; the exceptions end in parse_args, which
 // turns them into a ParseExit: status 0 with the help or version text, status 2 with the
@@ -103,12 +104,12 @@ std::string path_check(const std::string& text) {
   return text.empty() ? invalid_value(text, "a path cannot be empty") : std::string();
 }
 
-// A flag: the "{set}" value on every name makes any explicit value an override.
+// A flag: the NUL value on every name makes any explicit value an override.
 CLI::Option* add_flag(CLI::App& app, const std::string& names, const std::string& help) {
   std::string declared;
   for (const auto& name : CLI::detail::split_names(names)) {
     if (!declared.empty()) declared += ",";
-    declared += name + "{set}";
+    declared += name + std::string("{\0}", 3);
   }
   return app.add_flag(declared, help)->disable_flag_override();
 }

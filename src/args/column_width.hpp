@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+// Rows and columns as the terminal reports them.
 struct TerminalSize {
   unsigned rows;
   unsigned columns;
@@ -18,6 +19,7 @@ std::optional<TerminalSize> terminal_size(int fd);
 // a terminal reporting non-zero rows and columns; 150 when none is.
 std::size_t terminal_width(const std::function<std::optional<TerminalSize>(int fd)>& query);
 
+// The chart's width when no stream is a terminal.
 inline constexpr std::size_t kDefaultTotalWidth = 150;
 
 }  // namespace vorn

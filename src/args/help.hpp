@@ -20,6 +20,7 @@ struct ValueHelp {
   std::string_view help;
 };
 
+// Renders both help texts; the parser calls it for -h and --help.
 class HelpFormatter final : public CLI::FormatterBase {
  public:
   // Lists the option's possible values: their names in the short help, with help in the long.

@@ -180,6 +180,8 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"--no-errors=", "x"}, "--no-errors"},
       {{""}, "invalid value ''"},
       {{"a", "", "b"}, "invalid value ''"},
+      {{"--", ""}, "invalid value ''"},
+      {{"--json-input=set"}, "json-input"},
   };
   for (const auto& [words, expected] : cases) {
     std::string joined;
