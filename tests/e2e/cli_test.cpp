@@ -147,6 +147,9 @@ TEST(RunVorn, DrainsLargeOutputOnBothStreamsAndFeedsStdin) {
   EXPECT_EQ(r.out, big);
   EXPECT_EQ(r.err, big + "/tmp\n");
   EXPECT_EQ(test::run_process({"/nonexistent/program"}).status, 127);
+  const auto env = test::run_process({"/bin/sh", "-c", "echo \"$HOME|$VORN_TEST_VAR\""}, "", "",
+                                     {"HOME=/elsewhere", "VORN_TEST_VAR=1"});
+  EXPECT_EQ(env.out, "/elsewhere|1\n");
   EXPECT_EQ(test::run_process({"/bin/sh", "-c", "kill -9 $$"}).status, 128 + 9);
 }
 

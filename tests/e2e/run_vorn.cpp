@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 
+extern char** environ;
+
 namespace vorn::test {
 namespace {
 
@@ -34,7 +36,7 @@ void close_fd(int& fd) {
 }
 
 [[noreturn]] void child(const Pipe& in, const Pipe& out, const Pipe& err, const Pipe& report,
-                        char* const* argv, const char* cwd) {
+                        char* const* argv, char* const* envp, const char* cwd) {
   // The parent ignores SIGPIPE; the child starts with the default disposition.
   ::signal(SIGPIPE, SIG_DFL);
   if (::dup2(in.read, STDIN_FILENO) < 0 || ::dup2(out.write, STDOUT_FILENO) < 0 ||
@@ -43,7 +45,7 @@ void close_fd(int& fd) {
     (void)!::write(report.write, &e, sizeof e);
     ::_exit(127);
   }
-  ::execv(argv[0], argv);
+  ::execve(argv[0], argv, envp);
   int e = errno;
   (void)!::write(report.write, &e, sizeof e);
   ::_exit(127);
@@ -52,7 +54,8 @@ void close_fd(int& fd) {
 }  // namespace
 
 RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
-                      const std::string& working_directory) {
+                      const std::string& working_directory,
+                      const std::vector<std::string>& extra_env) {
   RunResult result;
   if (argv.empty()) {
     result.status = 127;
@@ -67,6 +70,19 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
   for (auto& w : words) cargv.push_back(w.data());
   cargv.push_back(nullptr);
   const char* cwd = working_directory.empty() ? nullptr : working_directory.c_str();
+  // The environment is built before fork: the child must not allocate.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& extra : extra_env) replaced = replaced || extra.starts_with(name);
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
 
   Pipe in, out, err, report;
   if (!in.open() || !out.open() || !err.open() || !report.open()) {
@@ -75,7 +91,7 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
     return result;
   }
   const pid_t pid = ::fork();
-  if (pid == 0) child(in, out, err, report, cargv.data(), cwd);
+  if (pid == 0) child(in, out, err, report, cargv.data(), cenv.data(), cwd);
   close_fd(in.read);
   close_fd(out.write);
   close_fd(err.write);
@@ -148,9 +164,9 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
 }
 
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text,
-                   std::string working_directory) {
+                   std::string working_directory, std::vector<std::string> extra_env) {
   args.insert(args.begin(), VORN_BINARY);
-  return run_process(args, stdin_text, working_directory);
+  return run_process(args, stdin_text, working_directory, extra_env);
 }
 
 }  // namespace vorn::test
