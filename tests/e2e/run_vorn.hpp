@@ -1,0 +1,28 @@
+#pragma once
+// Runs a program as a child process and collects what it wrote and how it ended.
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct RunResult {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status = -1;  // the exit status, or 128 + the signal that ended the child
+};
+
+// Runs argv[0] (a path, not searched in PATH) with the arguments, feeding stdin_text on
+// standard input and then closing it. An empty working_directory keeps the current one.
+// extra_env holds "NAME=value" entries that are added to the environment or replace it.
+// Both output streams are drained concurrently, so a child that fills one pipe while the
+// other is unread cannot deadlock. A program that cannot be started gives status 127 and
+// the reason in err.
+RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text = "",
+                      const std::string& working_directory = "",
+                      const std::vector<std::string>& extra_env = {});
+
+// run_process on the built vorn binary.
+RunResult run_vorn(std::vector<std::string> args, std::string stdin_text = "",
+                   std::string working_directory = "", std::vector<std::string> extra_env = {});
+
+}  // namespace vorn::test
