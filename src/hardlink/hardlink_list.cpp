@@ -1,0 +1,125 @@
+#include "hardlink/hardlink_list.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace vorn {
+
+namespace {
+
+// The 64-bit finaliser of MurmurHash3: every input bit reaches every output bit.
+constexpr std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t draw_seed() {
+  std::uint64_t seed = 0;
+  try {
+    std::random_device device;
+    seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    // No entropy source: the clock still varies the seed between runs.
+  }
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return mix(seed ^ static_cast<std::uint64_t>(now));
+}
+
+std::size_t default_shard_count() {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return threads * 4;
+}
+
+}  // namespace
+
+std::uint64_t process_hash_seed() {
+  static const std::uint64_t seed = draw_seed();
+  return seed;
+}
+
+std::size_t InodeKeyHash::operator()(const InodeKey& key) const noexcept {
+  const std::uint64_t h = mix(seed ^ key.ino);
+  return static_cast<std::size_t>(mix(h ^ (key.dev + 0x9e3779b97f4a7c15ULL)));
+}
+
+template <Size S>
+HardlinkList<S>::HardlinkList() : HardlinkList(default_shard_count(), process_hash_seed()) {}
+
+template <Size S>
+HardlinkList<S>::HardlinkList(std::size_t shards, std::uint64_t seed)
+    : hash_{seed}, shard_count_(std::bit_ceil(std::max<std::size_t>(shards, 2))) {
+  shift_ = 64 - std::countr_zero(shard_count_);
+  shards_ = std::make_unique<Shard[]>(shard_count_);
+  for (std::size_t i = 0; i < shard_count_; ++i) {
+    shards_[i].map = std::unordered_map<InodeKey, Value<S>, InodeKeyHash>(0, hash_);
+  }
+}
+
+template <Size S>
+std::size_t HardlinkList<S>::shard_of(const InodeKey& key) const {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(hash_(key)) >> shift_);
+}
+
+template <Size S>
+Expected<void, AddError<S>> HardlinkList<S>::add(std::uint64_t ino, DeviceNumber dev, S size,
+                                                 std::uint64_t links, std::string path) {
+  const InodeKey key{ino, dev};
+  Shard& shard = shards_[shard_of(key)];
+  std::unique_lock lock(shard.mutex);
+  auto it = shard.map.find(key);
+  if (it == shard.map.end()) {
+    shard.map.emplace(key, Value<S>{size, links, LinkPathList(std::move(path))});
+    return {};
+  }
+  Value<S>& stored = it->second;
+  if (stored.size != size)
+    return unexpected(AddError<S>{SizeConflict<S>{ino, dev, stored.size, size}});
+  if (stored.links != links) {
+    return unexpected(AddError<S>{LinksConflict{ino, dev, stored.links, links}});
+  }
+  stored.paths.add(std::move(path));
+  return {};
+}
+
+template <Size S>
+std::size_t HardlinkList<S>::size() const {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < shard_count_; ++i) {
+    std::shared_lock lock(shards_[i].mutex);
+    total += shards_[i].map.size();
+  }
+  return total;
+}
+
+template <Size S>
+std::vector<ReflectionEntry<S>> HardlinkList<S>::into_reflection() && {
+  std::vector<ReflectionEntry<S>> entries;
+  entries.reserve(size());
+  for (std::size_t i = 0; i < shard_count_; ++i) {
+    std::unique_lock lock(shards_[i].mutex);
+    for (auto& [key, value] : shards_[i].map) {
+      std::vector<std::string> paths = std::move(value.paths).into_paths();
+      std::sort(paths.begin(), paths.end());
+      paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+      entries.push_back(
+          ReflectionEntry<S>{key.ino, key.dev, value.size, value.links, std::move(paths)});
+    }
+    shards_[i].map.clear();
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.ino != b.ino ? a.ino < b.ino : a.dev < b.dev;
+  });
+  return entries;
+}
+
+template class HardlinkList<Bytes>;
+template class HardlinkList<Blocks>;
+
+}  // namespace vorn
