@@ -1,6 +1,7 @@
 #pragma once
 // The hardlinks handler of a run that counts every multiply-linked file once: it records
 // each link the scan meets, so the shared sizes can be taken back out afterwards.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,12 +37,13 @@ class Aware {
   // The summary of the live record; paths are counted with repeats.
   Expected<Summary<S>, ImpossibleRecord> summarize() const {
     Summary<S> summary;
-    Expected<void, ImpossibleRecord> status;
+    std::optional<ImpossibleRecord> failure;
     list_.for_each([&](const InodeKey&, const Value<S>& value) {
-      if (!status) return;
-      status = add_to_summary(summary, value.size, value.links, value.paths.size());
+      if (failure) return;
+      auto added = add_to_summary(summary, value.size, value.links, value.paths.size());
+      if (!added) failure = added.error();
     });
-    if (!status) return unexpected(status.error());
+    if (failure) return unexpected(*failure);
     return summary;
   }
 
