@@ -76,8 +76,8 @@ struct InodeKeyHash {
 template <Size S>
 class HardlinkList {
  public:
-  // An empty list with the default shard count (four per hardware thread, rounded up to a
-  // power of two, at least two) and this process's seed.
+  // An empty list with the default shard count (64 per hardware thread, rounded up to a
+  // power of two) and this process's seed.
   HardlinkList();
   // An empty list with at least `shards` shards (rounded up to a power of two, at least two).
   HardlinkList(std::size_t shards, std::uint64_t seed);
@@ -107,7 +107,7 @@ class HardlinkList {
   void for_each(F&& f) const {
     for (std::size_t i = 0; i < shard_count_; ++i) {
       std::shared_lock lock(shards_[i].mutex);
-      for (const auto& [key, value] : shards_[i].map) f(key, value);
+      for (const auto& [hashed, value] : shards_[i].map) f(hashed.key, value);
     }
   }
 
@@ -120,12 +120,22 @@ class HardlinkList {
   std::vector<ReflectionEntry<S>> into_reflection() &&;
 
  private:
+  // A key stored with its hash: add() hashes once, outside the lock, for both the shard and
+  // the bucket, and walking a bucket chain never hashes again.
+  struct HashedKey {
+    InodeKey key;
+    std::size_t hash;
+    friend bool operator==(const HashedKey& a, const HashedKey& b) {
+      return a.hash == b.hash && a.key == b.key;
+    }
+  };
+  struct StoredHash {
+    std::size_t operator()(const HashedKey& k) const noexcept { return k.hash; }
+  };
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
-    std::unordered_map<InodeKey, Value<S>, InodeKeyHash> map;
+    std::unordered_map<HashedKey, Value<S>, StoredHash> map;
   };
-
-  std::size_t shard_of(const InodeKey& key) const;
 
   InodeKeyHash hash_;
   std::size_t shard_count_ = 0;
