@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -88,7 +89,7 @@ TEST(HardlinkList, PathsAreRawBytesAndRepeatsAreKept) {
 }
 
 TEST(HardlinkList, ReflectionIsSortedByInoThenDevWithRepeatsCollapsed) {
-  // Few shards and many keys: the table order is certainly not the sorted order.
+  // Inserted out of order, into a table whose own order is not sorted either.
   HardlinkList<Bytes> list(2, 12345);
   const std::vector<std::pair<std::uint64_t, DeviceNumber>> keys = {
       {30, 2}, {5, 9}, {30, 1}, {1000, 0}, {5, 3}, {2, 7}, {999, 1}, {1, 1}};
@@ -97,6 +98,13 @@ TEST(HardlinkList, ReflectionIsSortedByInoThenDevWithRepeatsCollapsed) {
     ASSERT_TRUE(list.add(ino, dev, Bytes{ino}, 3, "a"));
     ASSERT_TRUE(list.add(ino, dev, Bytes{ino}, 3, "a"));
   }
+  std::vector<std::pair<std::uint64_t, DeviceNumber>> table_order;
+  list.for_each(
+      [&](const InodeKey& k, const Value<Bytes>&) { table_order.emplace_back(k.ino, k.dev); });
+  auto sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_NE(table_order, sorted) << "pick another seed: this one happens to sort the table";
+
   const auto entries = std::move(list).into_reflection();
   std::vector<std::pair<std::uint64_t, DeviceNumber>> order;
   for (const auto& e : entries) {
@@ -107,8 +115,6 @@ TEST(HardlinkList, ReflectionIsSortedByInoThenDevWithRepeatsCollapsed) {
     EXPECT_EQ(e.paths.size(), 2u);
     EXPECT_EQ(paths, (std::set<std::string>{"a", "p/" + std::to_string(e.dev)}));
   }
-  auto sorted = keys;
-  std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(order, sorted);
 }
 
