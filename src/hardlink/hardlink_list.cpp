@@ -61,22 +61,52 @@ HardlinkList<S>::HardlinkList(std::size_t shards, std::uint64_t seed)
   shards_ = std::make_unique<Shard[]>(shard_count_);
 }
 
+namespace {
+
+// The slot holding `key`, or the free slot where it belongs. `slots` is not empty and has a
+// free slot; its size is a power of two. The low bits of the hash pick the first slot to
+// look at (the top bits chose the shard).
+template <class Slots, class Entries>
+std::size_t probe(const Slots& slots, const Entries& entries, std::size_t hash,
+                  const InodeKey& key) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots[i].entry != 0 &&
+         !(slots[i].hash == hash && entries[slots[i].entry - 1].first == key)) {
+    i = (i + 1) & mask;
+  }
+  return i;
+}
+
+}  // namespace
+
 template <Size S>
 Expected<void, AddError<S>> HardlinkList<S>::add(std::uint64_t ino, DeviceNumber dev, S size,
                                                  std::uint64_t links, std::string path) {
   const InodeKey key{ino, dev};
   const std::size_t hash = hash_(key);
-  // The top bits pick the shard; the map's buckets use the hash modulo a prime, so both draw
-  // on the whole hash.
   Shard& shard = shards_[static_cast<std::uint64_t>(hash) >> shift_];
   std::unique_lock lock(shard.mutex);
-  // One lookup: a fresh key gets an empty value, filled in below.
-  auto [it, inserted] = shard.map.try_emplace(HashedKey{key, hash});
-  if (inserted) {
-    it->second = Value<S>{size, links, LinkPathList(std::move(path))};
+  std::size_t i = shard.slots.empty() ? 0 : probe(shard.slots, shard.entries, hash, key);
+  if (shard.slots.empty() || shard.slots[i].entry == 0) {
+    // At most half the slots in use keeps probe runs short.
+    if (2 * (shard.entries.size() + 1) > shard.slots.size()) {
+      std::vector<Slot> grown(std::max<std::size_t>(16, 2 * shard.slots.size()));
+      const std::size_t mask = grown.size() - 1;
+      for (const Slot& slot : shard.slots) {
+        if (slot.entry == 0) continue;
+        std::size_t k = slot.hash & mask;
+        while (grown[k].entry != 0) k = (k + 1) & mask;
+        grown[k] = slot;
+      }
+      shard.slots = std::move(grown);
+      i = probe(shard.slots, shard.entries, hash, key);
+    }
+    shard.entries.emplace_back(key, Value<S>{size, links, LinkPathList(std::move(path))});
+    shard.slots[i] = Slot{hash, shard.entries.size()};
     return {};
   }
-  Value<S>& stored = it->second;
+  Value<S>& stored = shard.entries[shard.slots[i].entry - 1].second;
   if (stored.size != size)
     return unexpected(AddError<S>{SizeConflict<S>{ino, dev, stored.size, size}});
   if (stored.links != links) {
@@ -91,7 +121,7 @@ std::size_t HardlinkList<S>::size() const {
   std::size_t total = 0;
   for (std::size_t i = 0; i < shard_count_; ++i) {
     std::shared_lock lock(shards_[i].mutex);
-    total += shards_[i].map.size();
+    total += shards_[i].entries.size();
   }
   return total;
 }
@@ -102,15 +132,15 @@ std::vector<ReflectionEntry<S>> HardlinkList<S>::into_reflection() && {
   entries.reserve(size());
   for (std::size_t i = 0; i < shard_count_; ++i) {
     std::unique_lock lock(shards_[i].mutex);
-    for (auto& [hashed, value] : shards_[i].map) {
-      const InodeKey& key = hashed.key;
+    for (auto& [key, value] : shards_[i].entries) {
       std::vector<std::string> paths = std::move(value.paths).into_paths();
       std::sort(paths.begin(), paths.end());
       paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
       entries.push_back(
           ReflectionEntry<S>{key.ino, key.dev, value.size, value.links, std::move(paths)});
     }
-    shards_[i].map.clear();
+    shards_[i].entries.clear();
+    shards_[i].slots.clear();
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
     return a.ino != b.ino ? a.ino < b.ino : a.dev < b.dev;

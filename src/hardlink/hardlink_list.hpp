@@ -2,8 +2,8 @@
 // HardlinkList<Size>: the concurrent record of multiply-linked files met by a scan.
 //
 // Scanning threads call add() at once, often for links of the same inode, so
-// the map is split into a power-of-two number of shards, each an ordinary
-// hash map behind its own reader-writer lock. A key's shard comes from the top
+// the map is split into a power-of-two number of shards, each a small
+// open-addressing hash table behind its own reader-writer lock. A key's shard comes from the top
 // bits of a seeded hash (the seed is drawn once per process), so threads
 // recording different inodes rarely meet on one lock, and an add() holds
 // exactly one lock for its whole check-and-insert. Iteration walks the shards
@@ -14,7 +14,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -107,7 +106,7 @@ class HardlinkList {
   void for_each(F&& f) const {
     for (std::size_t i = 0; i < shard_count_; ++i) {
       std::shared_lock lock(shards_[i].mutex);
-      for (const auto& [hashed, value] : shards_[i].map) f(hashed.key, value);
+      for (const auto& [key, value] : shards_[i].entries) f(key, value);
     }
   }
 
@@ -120,21 +119,19 @@ class HardlinkList {
   std::vector<ReflectionEntry<S>> into_reflection() &&;
 
  private:
-  // A key stored with its hash: add() hashes once, outside the lock, for both the shard and
-  // the bucket, and walking a bucket chain never hashes again.
-  struct HashedKey {
-    InodeKey key;
-    std::size_t hash;
-    friend bool operator==(const HashedKey& a, const HashedKey& b) {
-      return a.hash == b.hash && a.key == b.key;
-    }
+  // One slot of a shard's open-addressing index: the key's hash and the position of its
+  // entry plus one (0 marks a free slot).
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t entry = 0;
   };
-  struct StoredHash {
-    std::size_t operator()(const HashedKey& k) const noexcept { return k.hash; }
-  };
+  // Entries are kept densely in insertion order; the slots index them by hash with linear
+  // probing. A lookup reads one slot line and, only on a hash match, the entry itself, and
+  // growing moves slots only, never the values.
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
-    std::unordered_map<HashedKey, Value<S>, StoredHash> map;
+    std::vector<std::pair<InodeKey, Value<S>>> entries;
+    std::vector<Slot> slots;
   };
 
   InodeKeyHash hash_;

@@ -129,8 +129,8 @@ TEST(HardlinkList, ShardCountIsAPowerOfTwoOfAtLeastTwo) {
 TEST(HardlinkList, ConcurrentFindingsOfTheSameInodesAreAllRecorded) {
   // Many threads record links of the same few inodes at once, each also trying a finding
   // with a changed size; every good link must arrive exactly once, no bad one at all.
-  constexpr std::uint64_t kInodes = 64;
-  constexpr std::uint64_t kLinksEach = 200;
+  constexpr std::uint64_t kInodes = 1000;
+  constexpr std::uint64_t kLinksEach = 50;
   HardlinkList<Bytes> list(4, process_hash_seed());
   for (std::uint64_t ino = 0; ino < kInodes; ++ino) {
     ASSERT_TRUE(list.add(ino, 1, Bytes{ino * 10}, kLinksEach, "p0"));
