@@ -3,11 +3,13 @@
 //
 // Scanning threads call add() at once, often for links of the same inode, so
 // the map is split into a power-of-two number of shards, each a small
-// open-addressing hash table behind its own reader-writer lock. A key's shard comes from the top
-// bits of a seeded hash (the seed is drawn once per process), so threads
-// recording different inodes rarely meet on one lock, and an add() holds
-// exactly one lock for its whole check-and-insert. Iteration walks the shards
-// in order, holding each one's lock shared while it visits that shard.
+// open-addressing hash table behind its own reader-writer lock. A key is
+// hashed once with a seed drawn per process; the top bits of the hash pick
+// the shard and the low bits the slot, so threads recording different inodes
+// rarely meet on one lock, and an add() holds exactly one lock for its whole
+// check-and-insert. Iteration walks the shards in order, holding each one's
+// lock shared while it visits that shard, and yields a shard's entries in the
+// order they were inserted.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
