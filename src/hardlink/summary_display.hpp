@@ -13,7 +13,8 @@ namespace vorn {
 struct ImpossibleRecord {
   std::uint64_t links;
   std::size_t detected;
-  // "Impossible! Total of nlink ({}) is less than detected paths ({}). Something must have gone wrong!"
+  // "Impossible! Total of nlink ({}) is less than detected paths ({}). Something must have gone
+  // wrong!"
   std::string message() const;
 };
 

@@ -1,0 +1,55 @@
+#pragma once
+// The hardlinks handler of a run that counts every multiply-linked file once: it records
+// each link the scan meets, so the shared sizes can be taken back out afterwards.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "expected.hpp"
+#include "get_size.hpp"
+#include "hardlink/hardlink_list.hpp"
+#include "hardlink/summary_display.hpp"
+#include "reporter/event.hpp"
+
+namespace vorn {
+
+template <Size S>
+class Aware {
+ public:
+  // A handler with an empty record.
+  Aware() = default;
+  explicit Aware(HardlinkList<S> list) : list_(std::move(list)) {}
+
+  // Called by the scanner from any worker thread for every non-directory it could read.
+  // Files with fewer than two links are ignored; otherwise the reporter hears of the link
+  // first, then the record is extended. A conflicting finding is left out silently.
+  template <class Report, class PathFn>
+  void record(const Metadata& meta, S size, const Report& reporter, const PathFn& full_path) const {
+    if (meta.nlink < 2) return;
+    reporter.report(HardlinkDetected<S>{meta.nlink, size});
+    (void)list_.add(meta.ino, meta.dev, size, meta.nlink, std::string(full_path()));
+  }
+
+  // The record, for iteration after the scan.
+  const HardlinkList<S>& list() const { return list_; }
+  HardlinkList<S> into_list() && { return std::move(list_); }
+
+  // The summary of the live record; paths are counted with repeats.
+  Expected<Summary<S>, ImpossibleRecord> summarize() const {
+    Summary<S> summary;
+    std::optional<ImpossibleRecord> failure;
+    list_.for_each([&](const InodeKey&, const Value<S>& value) {
+      if (failure) return;
+      auto added = add_to_summary(summary, value.size, value.links, value.paths.size());
+      if (!added) failure = added.error();
+    });
+    if (failure) return unexpected(*failure);
+    return summary;
+  }
+
+ private:
+  // Scanning threads add through a const handler; the list does its own locking.
+  mutable HardlinkList<S> list_;
+};
+
+}  // namespace vorn

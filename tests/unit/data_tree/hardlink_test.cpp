@@ -1,0 +1,221 @@
+#include "data_tree/hardlink.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hardlink/deduplicate.hpp"
+
+namespace vorn {
+
+namespace {
+
+using Tree = DataTree<OsStringDisplay, Bytes>;
+
+Tree file(std::string name, std::uint64_t size) {
+  return Tree::file(OsStringDisplay(std::move(name)), Bytes{size});
+}
+Tree dir(std::string name, std::vector<Tree> children, std::uint64_t own = 0) {
+  return Tree::dir(OsStringDisplay(std::move(name)), Bytes{own}, std::move(children));
+}
+
+// Every node as "depth name size", in preorder: shows sizes, the node set and their order.
+void flatten(const Tree& t, int depth, std::vector<std::string>& out) {
+  out.push_back(std::to_string(depth) + " " + std::string(t.name().bytes()) + " " +
+                std::to_string(t.size().get()));
+  for (const Tree& c : t.children()) flatten(c, depth + 1, out);
+}
+std::vector<std::string> flatten(const Tree& t) {
+  std::vector<std::string> out;
+  flatten(t, 0, out);
+  return out;
+}
+
+struct Inode {
+  std::uint64_t size;
+  std::vector<std::string> paths;
+};
+
+// A handler whose record holds each inode under the given paths (links = number of paths).
+Aware<Bytes> recorded(const std::vector<Inode>& inodes) {
+  HardlinkList<Bytes> list;
+  std::uint64_t ino = 100;
+  for (const Inode& inode : inodes) {
+    for (const std::string& p : inode.paths) {
+      EXPECT_TRUE(list.add(ino, 1, Bytes{inode.size}, inode.paths.size(), p));
+    }
+    ++ino;
+  }
+  return Aware<Bytes>(std::move(list));
+}
+
+}  // namespace
+
+TEST(DeduplicateHardlinks, EachNodeCountsAnInodeOnceForAllItsLinksInside) {
+  struct Case {
+    const char* what;
+    Tree (*tree)();
+    std::vector<Inode> inodes;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"three links over two directories",
+       [] {
+         return dir("r", {dir("a", {file("x", 10), file("y", 10)}), dir("b", {file("z", 10)})});
+       },
+       {{10, {"r/a/x", "r/a/y", "r/b/z"}}},
+       {"0 r 10", "1 a 10", "2 x 10", "2 y 10", "1 b 10", "2 z 10"}},
+      {"two links in one directory: it and its ancestors lose the size once",
+       [] {
+         return dir("/m/r", {dir("d", {file("x", 10), file("y", 10)}), file("o", 5)}, 1);
+       },
+       {{10, {"/m/r/d/x", "/m/r/d/y"}}},
+       {"0 /m/r 16", "1 d 10", "2 x 10", "2 y 10", "1 o 5"}},
+      {"two links in sibling directories: only the common parent and above lose it",
+       [] {
+         return dir("r", {dir("p", {dir("a", {file("x", 10)}), dir("b", {file("y", 10)})})});
+       },
+       {{10, {"r/p/a/x", "r/p/b/y"}}},
+       {"0 r 10", "1 p 10", "2 a 10", "3 x 10", "2 b 10", "3 y 10"}},
+      {"three links in one directory: it loses twice the size",
+       [] {
+         return dir("r", {dir("d", {file("x", 7), file("y", 7), file("z", 7)})});
+       },
+       {{7, {"r/d/x", "r/d/y", "r/d/z"}}},
+       {"0 r 7", "1 d 7", "2 x 7", "2 y 7", "2 z 7"}},
+      {"one recorded path (the other links lie outside) changes nothing",
+       [] {
+         return dir("r", {dir("d", {file("x", 10), file("y", 3)})});
+       },
+       {{10, {"r/d/x"}}},
+       {"0 r 13", "1 d 13", "2 x 10", "2 y 3"}},
+      {"no record changes nothing",
+       [] { return dir("r", {file("x", 10)}); },
+       {},
+       {"0 r 10", "1 x 10"}},
+      {"an empty root over several arguments: links split across two reduce only the root",
+       [] {
+         return dir("", {dir("/abs/one", {file("x", 10)}), dir("rel//two/", {file("y", 10)}),
+                         dir("./three", {file("z", 4)})});
+       },
+       {{10, {"/abs/one/x", "rel//two/y"}}},
+       {"0  14", "1 /abs/one 10", "2 x 10", "1 rel//two/ 10", "2 y 10", "1 ./three 4", "2 z 4"}},
+      {"a directory whose children were cut away still loses what it held",
+       [] {
+         return dir("r", {dir("d", {}, 20), file("o", 1)});
+       },
+       {{10, {"r/d/x", "r/d/sub/y"}}},
+       {"0 r 11", "1 d 10", "1 o 1"}},
+      {"two inodes on overlapping paths are handled independently",
+       [] {
+         return dir("r", {dir("a", {file("x", 10), file("y", 10), file("p", 3), file("q", 3)})});
+       },
+       {{10, {"r/a/x", "r/a/y"}}, {3, {"r/a/p", "r/a/q"}}},
+       {"0 r 13", "1 a 13", "2 x 10", "2 y 10", "2 p 3", "2 q 3"}},
+      {"prefixes match whole components: ab is not inside a",
+       [] {
+         return dir("r", {dir("a", {file("x", 10)}), dir("ab", {file("y", 10)})});
+       },
+       {{10, {"r/a/x", "r/ab/y"}}},
+       {"0 r 10", "1 a 10", "2 x 10", "1 ab 10", "2 y 10"}},
+  };
+  for (const Case& c : cases) {
+    Tree tree = c.tree();
+    const Aware<Bytes> aware = recorded(c.inodes);
+    deduplicate(aware, tree);
+    EXPECT_EQ(flatten(tree), c.want) << c.what;
+  }
+}
+
+TEST(DeduplicateHardlinks, LeavesTheRecordIntact) {
+  Tree tree = dir("r", {file("x", 10), file("y", 10)});
+  const Aware<Bytes> aware = recorded({{10, {"r/x", "r/y"}}});
+  deduplicate(aware, tree);
+  deduplicate(aware, tree);  // the record still holds both paths: the root loses the size again
+  EXPECT_EQ(tree.size(), Bytes{0});
+  const auto summary = aware.summarize();
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->detected_links, 2u);
+}
+
+TEST(DeduplicateHardlinks, APathMetTwiceIsOneLink) {
+  // The same file given twice as an argument: the record holds its path twice. That is one
+  // link seen twice, so no node, and above all no leaf, loses its size.
+  Tree tree = dir("", {file("d/f", 10), file("d/f", 10)});
+  const Aware<Bytes> aware = recorded({{10, {"d/f", "d/f"}}});
+  deduplicate(aware, tree);
+  EXPECT_EQ(flatten(tree), (std::vector<std::string>{"0  20", "1 d/f 10", "1 d/f 10"}));
+}
+
+TEST(DeduplicateHardlinks, IgnorantLeavesTheTreeAlone) {
+  Tree tree = dir("r", {file("x", 10), file("y", 10)});
+  deduplicate(Ignorant{}, tree);
+  EXPECT_EQ(tree.size(), Bytes{20});
+}
+
+TEST(DeduplicateHardlinks, BlocksAndWideTreesInParallel) {
+  using BTree = DataTree<OsStringDisplay, Blocks>;
+  std::vector<BTree> dirs;
+  std::vector<SharedLinks<Blocks>> info;
+  std::vector<std::string> storage;
+  constexpr int kDirs = 500;
+  storage.reserve(2 * kDirs);
+  for (int i = 0; i < kDirs; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    std::vector<BTree> files;
+    files.push_back(BTree::file(OsStringDisplay("x"), Blocks{8}));
+    files.push_back(BTree::file(OsStringDisplay("y"), Blocks{8}));
+    files.push_back(BTree::file(OsStringDisplay("z"), Blocks{1}));
+    dirs.push_back(BTree::dir(OsStringDisplay(name), Blocks{1}, std::move(files)));
+    storage.push_back("/" + name + "/x");
+    storage.push_back("/" + name + "/y");
+    info.push_back({Blocks{8}, {storage[storage.size() - 2], storage.back()}});
+  }
+  BTree root = BTree::dir(OsStringDisplay("/"), Blocks{0}, std::move(dirs));
+  par_deduplicate_hardlinks(root, info);
+  EXPECT_EQ(root.size(), Blocks{kDirs * 10});
+  for (const BTree& d : root.children()) {
+    EXPECT_EQ(d.size(), Blocks{10}) << d.name().bytes();
+    EXPECT_EQ(d.children()[0].size(), Blocks{8});
+  }
+}
+
+TEST(DeduplicateHardlinks, HundredThousandLevelsDeep) {
+  constexpr int kDepth = 100'000;
+  std::string base = "r";
+  for (int i = 0; i < kDepth; ++i) base += "/d";
+  Tree node = dir("d", {file("x", 10), file("y", 10)});
+  for (int i = 1; i < kDepth; ++i) {
+    std::vector<Tree> children;
+    children.push_back(std::move(node));
+    node = dir("d", std::move(children));
+  }
+  std::vector<Tree> top;
+  top.push_back(std::move(node));
+  Tree root = dir("r", std::move(top));
+
+  const Aware<Bytes> aware = recorded({{10, {base + "/x", base + "/y"}}});
+  deduplicate(aware, root);
+
+  EXPECT_EQ(root.size(), Bytes{10});
+  Tree* cur = &root;
+  int levels = 0;
+  while (cur->children().size() == 1) {
+    cur = &cur->children_mut().front();
+    ASSERT_EQ(cur->size(), Bytes{10}) << "level " << levels;
+    ++levels;
+  }
+  EXPECT_EQ(levels, kDepth);
+  EXPECT_EQ(cur->children()[0].size(), Bytes{10});
+
+  // Take the chain apart from the top so that destroying it needs no deep recursion.
+  std::vector<Tree> rest = std::move(root.children_mut());
+  while (!rest.empty() && !rest.front().children().empty()) {
+    std::vector<Tree> next = std::move(rest.front().children_mut());
+    rest = std::move(next);
+  }
+}
+
+}  // namespace vorn
