@@ -48,7 +48,7 @@ namespace fs_scan {
 struct FsPath {
   const Directory* parent = nullptr;  // null for the root
   std::size_t index = 0;              // the entry's place in the parent's listing
-  std::string_view root;              // the root path, for the root only
+  std::string_view root;              // the root path, NUL-terminated, for the root only
 
   std::string_view name() const { return parent ? parent->entry_name(index) : root; }
   std::string full() const { return path_below(parent, name()); }
@@ -83,7 +83,7 @@ class GetInfo {
       error = e.error;
       metadata = e.metadata;
     } else {
-      error = read_metadata(std::string(path.root).c_str(), metadata);
+      error = read_metadata(path.root.data(), metadata);
     }
     if (error != 0) {
       report_error(Operation::SymlinkMetadata, path.full(), error);
@@ -110,10 +110,10 @@ class GetInfo {
     if (root_device_ && metadata.dev != *root_device_) return nullptr;
     Listing listing;
     if (path.parent) {
-      listing = open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index));
+      listing =
+          open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index), metadata);
     } else {
-      const std::string root(path.root);
-      listing = open_and_list(nullptr, path.root, root.c_str());
+      listing = open_and_list(nullptr, path.root, path.root.data(), metadata);
     }
     if (!listing.directory) {
       report_error(Operation::ReadDirectory, path.full(), listing.open_error);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -41,24 +42,34 @@ bool out_of_descriptors(int error) {
   return error == EMFILE || error == ENFILE;
 }
 
-// Opens a directory; when the process is out of descriptors, waits for other workers to
-// close theirs (each finished listing closes one) and tries again, for about ten seconds
-// in all before giving the error to the caller.
-int open_directory(int parent_fd, const char* name, int& error) {
-  using namespace std::chrono_literals;
-  auto pause = 50us;
-  auto waited = 0us;
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int open_at(int parent_fd, const char* name, int& error) {
   for (;;) {
-    const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent_fd, name, kOpenFlags);
     if (fd >= 0) return fd;
     error = errno;
-    if (error == EINTR) continue;
-    if (!out_of_descriptors(error) || waited > 10s) return -1;
-    std::this_thread::sleep_for(pause);
-    waited += pause;
-    if (pause < 10ms) pause *= 2;
+    if (error != EINTR) return -1;
   }
 }
+
+// Waits between attempts when the process is out of descriptors: other workers close one
+// with every listing they finish. About half a minute in all before the error stands.
+class Backoff {
+ public:
+  bool wait() {
+    using namespace std::chrono_literals;
+    if (waited_ > 30s) return false;
+    std::this_thread::sleep_for(pause_);
+    waited_ += pause_;
+    if (pause_ < 10ms) pause_ *= 2;
+    return true;
+  }
+
+ private:
+  std::chrono::microseconds pause_{20};
+  std::chrono::microseconds waited_{0};
+};
 
 std::vector<char>& listing_buffer() {
   thread_local std::vector<char> buffer(kListingBuffer);
@@ -127,10 +138,82 @@ Directory::~Directory() {
 void Directory::release_opening() const {
   if (pending_openings_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // Every subdirectory holds its own descriptor now; nobody uses this one any more.
-    auto* self = const_cast<Directory*>(this);
-    ::close(self->fd_);
-    self->fd_ = -1;
+    const std::unique_lock lock(fd_mutex_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
+}
+
+int Directory::open_child(const char* c_name, int& error) const {
+  Backoff backoff;
+  for (;;) {
+    {
+      const std::shared_lock lock(fd_mutex_);
+      if (fd_ >= 0) {
+        const int fd = open_at(fd_, c_name, error);
+        if (fd >= 0 || !out_of_descriptors(error)) return fd;
+      }
+    }
+    {
+      const std::unique_lock lock(fd_mutex_);
+      if (fd_ < 0 && !reopen_locked(error) && !out_of_descriptors(error)) return -1;
+      if (fd_ >= 0) {
+        const int fd = open_at(fd_, c_name, error);
+        if (fd >= 0 || !out_of_descriptors(error)) return fd;
+      }
+    }
+    give_up_ancestor_descriptors();
+    if (!backoff.wait()) return -1;
+  }
+}
+
+void Directory::give_up_ancestor_descriptors() const {
+  // Only directories still waiting for subdirectories keep a descriptor; those can open
+  // themselves again later, while this opening cannot wait for them.
+  for (const Directory* d = parent_; d != nullptr; d = d->parent_) {
+    if (d->pending_openings_.load(std::memory_order_relaxed) == 0) continue;
+    const std::unique_lock lock(d->fd_mutex_);
+    if (d->fd_ >= 0) ::close(d->fd_);
+    d->fd_ = -1;
+  }
+}
+
+bool Directory::reopen_locked(int& error) const {
+  // The names from here up to the nearest ancestor that is open, or to the root.
+  std::vector<const Directory*> chain{this};
+  int fd = -1;
+  for (const Directory* d = parent_; d != nullptr && fd < 0; d = d->parent_) {
+    const std::shared_lock lock(d->fd_mutex_);
+    if (d->fd_ >= 0) {
+      fd = open_at(d->fd_, chain.back()->c_name_, error);
+      if (fd < 0) return false;
+      chain.pop_back();
+    } else {
+      chain.push_back(d);
+    }
+  }
+  if (fd < 0) {
+    fd = open_at(AT_FDCWD, chain.back()->c_name_, error);
+    if (fd < 0) return false;
+    chain.pop_back();
+  }
+  while (!chain.empty()) {
+    const int next = open_at(fd, chain.back()->c_name_, error);
+    ::close(fd);
+    if (next < 0) return false;
+    fd = next;
+    chain.pop_back();
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || static_cast<DeviceNumber>(st.st_dev) != dev_ ||
+      static_cast<std::uint64_t>(st.st_ino) != ino_) {
+    // Renamed or replaced since it was listed: its remaining subdirectories are not ours.
+    ::close(fd);
+    error = ENOENT;
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 std::string Directory::path() const {
@@ -149,15 +232,24 @@ std::string Directory::path() const {
   return out;
 }
 
-Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name) {
+Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
+                      const Metadata& metadata) {
   Listing result;
   int error = 0;
-  const int fd = open_directory(parent ? parent->fd() : AT_FDCWD, c_name, error);
+  int fd = -1;
+  if (parent) {
+    fd = parent->open_child(c_name, error);
+  } else {
+    Backoff backoff;
+    while ((fd = open_at(AT_FDCWD, c_name, error)) < 0 && out_of_descriptors(error) &&
+           backoff.wait()) {
+    }
+  }
   if (fd < 0) {
     result.open_error = error;
     return result;
   }
-  auto dir = std::make_unique<Directory>(parent, name);
+  auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
   Lister::start(*dir, fd);
   result.list_error = Lister::read_names(*dir);
   Lister::read_entries(*dir);

@@ -10,10 +10,18 @@
 // The descriptor is needed only until every subdirectory has opened itself: a countdown
 // of those openings closes it at the last one, so the number of descriptors held grows
 // with the number of directories being worked on, not with the size of the tree.
+//
+// When the process runs out of descriptors anyway (a low RLIMIT_NOFILE, many threads, a
+// deep tree), an opening closes the descriptors its own ancestors keep for their other
+// subdirectories and tries again after a pause. A directory whose descriptor was taken
+// this way is opened again when next needed: from the nearest ancestor that is still
+// open, or from the root path, one component at a time, and checked to be the same
+// directory (device and inode) as the one listed.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +41,11 @@ struct Entry {
 
 class Directory {
  public:
-  // `name` must outlive the directory (the parent's name buffer, or the root path).
-  Directory(const Directory* parent, std::string_view name) : parent_(parent), name_(name) {}
+  // `name` and `c_name` (the same, NUL-terminated) must outlive the directory: the parent's
+  // name buffer, or the root path. `metadata` is the directory's own status.
+  Directory(const Directory* parent, std::string_view name, const char* c_name,
+            const Metadata& metadata)
+      : parent_(parent), name_(name), c_name_(c_name), dev_(metadata.dev), ino_(metadata.ino) {}
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
   ~Directory();
@@ -48,7 +59,9 @@ class Directory {
   }
   // The NUL-terminated name, for system calls.
   const char* entry_c_name(std::size_t i) const { return names_.data() + entries_[i].name_offset; }
-  int fd() const { return fd_; }
+
+  // Opens the subdirectory `c_name` of this directory; -1 with `error` set on failure.
+  int open_child(const char* c_name, int& error) const;
 
   // Called once by every subdirectory entry after it tried to open itself; the last call
   // closes this directory's descriptor.
@@ -59,9 +72,17 @@ class Directory {
 
  private:
   friend struct Lister;
+  bool reopen_locked(int& error) const;
+  void give_up_ancestor_descriptors() const;
+
   const Directory* parent_;
   std::string_view name_;
-  int fd_ = -1;
+  const char* c_name_;
+  DeviceNumber dev_;
+  std::uint64_t ino_;
+  // Guards fd_: openings below use it shared, closing and re-opening take it exclusively.
+  mutable std::shared_mutex fd_mutex_;
+  mutable int fd_ = -1;
   mutable std::atomic<std::size_t> pending_openings_{0};
   std::string names_;
   std::vector<Entry> entries_;
@@ -75,8 +96,9 @@ struct Listing {
 };
 
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
-// `parent` null), lists it and reads the status of every entry.
-Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name);
+// `parent` null), lists it and reads the status of every entry; `metadata` is its status.
+Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
+                      const Metadata& metadata);
 
 // Reads the status of a path without following a final symbolic link; 0 or an errno.
 int read_metadata(const char* path, Metadata& out);
