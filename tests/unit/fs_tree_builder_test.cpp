@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <tbb/task_arena.h>
@@ -288,6 +289,43 @@ TEST(FsTreeBuilder, OneFileSystemLeavesOtherMountsUnlisted) {
   EXPECT_TRUE(child(staying, "mnt").children().empty());
   EXPECT_EQ(child(staying, "mnt").size().get() + 10, child(crossing, "mnt").size().get());
   EXPECT_TRUE(rec.errors.empty());
+}
+
+void make_wide_deep(const Scratch& s, const std::string& rel, int depth) {
+  s.dir(rel);
+  s.file(rel + "/f", 3);
+  if (depth == 0) return;
+  for (int i = 0; i < 3; ++i) make_wide_deep(s, rel + "/" + std::to_string(i), depth - 1);
+}
+
+TEST(FsTreeBuilder, FewDescriptorsAndManyThreadsStillMeasureEverything) {
+  Scratch s;
+  make_wide_deep(s, "d", 5);
+  Recorder rec;
+  const auto expected = scan(s.path("d"), rec);
+  rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  // Room for the descriptors already open and a handful more: far fewer than workers x depth.
+  const int probe = ::open("/", O_RDONLY);
+  ::close(probe);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(probe + 6);
+  DataTree<OsStringDisplay, Bytes> tree;
+  tbb::task_arena arena(15);
+  arena.execute([&] { tree = scan(s.path("d"), rec); });  // workers start before the limit
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  arena.execute([&] { tree = scan(s.path("d"), rec); });
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_TRUE(rec.errors.empty());
+  EXPECT_EQ(tree.size(), expected.size());
+  std::size_t nodes = 0, expected_nodes = 0;
+  auto count = [](auto& self, const auto& t, std::size_t& n) -> void {
+    ++n;
+    for (const auto& c : t.children()) self(self, c, n);
+  };
+  count(count, tree, nodes);
+  count(count, expected, expected_nodes);
+  EXPECT_EQ(nodes, expected_nodes);
 }
 
 TEST(FsTreeBuilder, ChainFarBeyondPathMaxIsMeasuredExactly) {
