@@ -58,7 +58,13 @@ int main(int argc, char** argv) {
       path, {}, hardlinks, reporter, depth, false});
   if (sort) par_sort_by(tree, LargerSizeFirst{});
   const auto end = std::chrono::steady_clock::now();
-  std::printf("total=%llu nodes=%zu seconds=%.3f\n",
-              static_cast<unsigned long long>(tree.size().get()), count_nodes(tree),
-              std::chrono::duration<double>(end - start).count());
+  const std::size_t nodes = count_nodes(tree);
+  const auto total = tree.size().get();
+  const auto freeing = std::chrono::steady_clock::now();
+  { auto dropped = std::move(tree); }
+  const auto freed = std::chrono::steady_clock::now();
+  std::printf("total=%llu nodes=%zu seconds=%.3f free=%.3f\n",
+              static_cast<unsigned long long>(total), nodes,
+              std::chrono::duration<double>(end - start).count(),
+              std::chrono::duration<double>(freed - freeing).count());
 }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,8 @@ namespace {
 
 // Large enough that most directories are read in one call.
 constexpr std::size_t kListingBuffer = 64 * 1024;
+// Directories with at least this many entries read their entries' status in parallel.
+constexpr std::size_t kParallelStatus = 256;
 
 struct LinuxDirent64 {
   std::uint64_t d_ino;
@@ -112,9 +116,10 @@ struct Lister {
     }
   }
 
-  static void read_entries(Directory& dir) {
+  static std::size_t read_range(Directory& dir, std::size_t begin, std::size_t end) {
     std::size_t subdirectories = 0;
-    for (auto& e : dir.entries_) {
+    for (std::size_t i = begin; i != end; ++i) {
+      Entry& e = dir.entries_[i];
       struct stat st;
       if (::fstatat(dir.fd_, dir.names_.data() + e.name_offset, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         e.error = errno;
@@ -122,6 +127,24 @@ struct Lister {
       }
       e.metadata = to_metadata(st);
       if (e.metadata.is_dir) ++subdirectories;
+    }
+    return subdirectories;
+  }
+
+  static void read_entries(Directory& dir) {
+    const std::size_t n = dir.entries_.size();
+    std::size_t subdirectories = 0;
+    if (n < kParallelStatus) {
+      subdirectories = read_range(dir, 0, n);
+    } else {
+      // A large directory would otherwise be one long sequential step on the way to
+      // everything below it.
+      subdirectories = tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(0, n, kParallelStatus / 2), std::size_t{0},
+          [&](const tbb::blocked_range<std::size_t>& r, std::size_t acc) {
+            return acc + read_range(dir, r.begin(), r.end());
+          },
+          [](std::size_t a, std::size_t b) { return a + b; });
     }
     dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
     if (subdirectories == 0) {

@@ -45,6 +45,9 @@ void remember(ErrorReport r) {
   g_seen->push_back(std::string(r.path));
 }
 
+static_assert(Reporter<ErrorOnlyReporter<void (*)(ErrorReport)>, Bytes>);
+static_assert(Reporter<ErrorOnlyReporter<void (*)(ErrorReport)>, Blocks>);
+
 TEST(ErrorOnlyReporter, PassesOnlyFailuresToTheCallback) {
   std::vector<std::string> seen;
   g_seen = &seen;
