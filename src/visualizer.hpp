@@ -22,6 +22,7 @@ struct Visualizer {
   Direction direction = Direction::BottomUp;
   BarAlignment bar_alignment = BarAlignment::Left;
   typename S::Format bytes_format{};
+  bool escape_control_characters = false;
 
   // One line per shown row, without line ends, root first then pre-order.
   std::vector<std::string> rows() const;
