@@ -34,6 +34,8 @@ struct Row {
   std::string expected;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.input; }
+
 class ReadingErrors : public testing::TestWithParam<Row> {};
 
 TEST_P(ReadingErrors, MessageAndPlace) {
