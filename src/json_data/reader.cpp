@@ -114,7 +114,9 @@ class Reader {
         if (!syntax_.object_next_key(first, more, key_)) return false;
         if (!more) break;
         if (!syntax_.object_colon()) return false;
-        const auto it = std::find(fields.begin(), fields.end(), key_);
+        const auto it = std::find_if(fields.begin(), fields.end(), [&](std::string_view f) {
+          return f.size() == key_.size() && f[0] == key_[0] && f == key_;
+        });
         if (it == fields.end() || content_failed()) {
           if (!syntax_.skip_value()) return false;
           continue;

@@ -257,6 +257,19 @@ bool Syntax::escape(std::string& out) {
 }
 
 bool Syntax::number(Number& out) {
+  // Fast path: a plain non-negative integer of at most 19 digits that ends inside the window
+  // cannot overflow and needs no text kept for a float conversion.
+  if (const auto w = in_.window(); !w.empty() && w[0] >= '1' && w[0] <= '9') {
+    std::size_t n = 0;
+    std::uint64_t value = 0;
+    while (n < w.size() && n < 19 && is_digit(w[n]))
+      value = value * 10 + static_cast<std::uint64_t>(w[n++] - '0');
+    if (n < w.size() && !is_digit(w[n]) && w[n] != '.' && w[n] != 'e' && w[n] != 'E') {
+      in_.advance(n);
+      out = Number{Number::Kind::Unsigned, value, 0, 0};
+      return true;
+    }
+  }
   auto& text = number_text_;
   text.clear();
   bool negative = false;
