@@ -1,0 +1,70 @@
+// Times the scan alone (no chart): builds the tree of one path and prints its size and
+// node count. Build by hand against a Release vorn_core, e.g.
+//   g++ -O2 -std=c++20 -Isrc bench/scan_only.cpp build/release/libvorn_core.a -ltbb -lfmt \
+//       -lutf8proc -o build/release/scan_only
+// Usage: scan_only [--threads N] [--depth D] PATH
+#include <tbb/global_control.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "data_tree/sort.hpp"
+#include "fs_tree_builder.hpp"
+#include "hardlink/ignorant.hpp"
+#include "reporter/error_callbacks.hpp"
+#include "reporter/error_only_reporter.hpp"
+
+namespace {
+template <class T>
+std::size_t count_nodes(const T& t) {
+  std::size_t n = 1;
+  for (const auto& c : t.children()) n += count_nodes(c);
+  return n;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t threads = 0;
+  std::uint64_t depth = 10;
+  bool sort = false;
+  const char* path = ".";
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+      threads = std::strtoul(argv[++i], nullptr, 10);
+    } else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
+      depth = std::strtoull(argv[++i], nullptr, 10);
+      if (depth == 0) depth = std::numeric_limits<std::uint64_t>::max();
+    } else if (!std::strcmp(argv[i], "--sort")) {
+      sort = true;
+    } else {
+      path = argv[i];
+    }
+  }
+  std::unique_ptr<tbb::global_control> limit;
+  if (threads) {
+    limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                  threads);
+  }
+  tbb::global_control stack(tbb::global_control::thread_stack_size, std::size_t{64} << 20);
+  using namespace vorn;
+  const Ignorant hardlinks;
+  const ErrorOnlyReporter<void (*)(ErrorReport)> reporter{print_error_report};
+  const auto start = std::chrono::steady_clock::now();
+  auto tree = build_tree(FsTreeBuilder<Bytes, GetBlockSize, Ignorant, decltype(reporter)>{
+      path, {}, hardlinks, reporter, depth, false});
+  if (sort) par_sort_by(tree, LargerSizeFirst{});
+  const auto end = std::chrono::steady_clock::now();
+  const std::size_t nodes = count_nodes(tree);
+  const auto total = tree.size().get();
+  const auto freeing = std::chrono::steady_clock::now();
+  { auto dropped = std::move(tree); }
+  const auto freed = std::chrono::steady_clock::now();
+  std::printf("total=%llu nodes=%zu seconds=%.3f free=%.3f\n",
+              static_cast<unsigned long long>(total), nodes,
+              std::chrono::duration<double>(end - start).count(),
+              std::chrono::duration<double>(freed - freeing).count());
+}

@@ -1,0 +1,288 @@
+#pragma once
+// Reflection<Name, Size>: the plain mirror of a DataTree, with no invariant at all.
+//
+// It is the tree the JSON document stores. Three transformations cross the border:
+// building one from a DataTree (moving every name and dropping each old child list as soon
+// as its mirror exists, so the tree is never held twice), renaming every node with a
+// fallible function (par_try_map), and the validating way back into a DataTree
+// (par_try_into_tree).
+//
+// The two fallible ones fork one task per child on the worker pool. The first failure is
+// recorded in one shared slot and cancels the whole task tree; only the task that recorded
+// it reports "failed" to its parent, every other stopped task reports "abandoned", so the
+// chain from the failing node up to the root is the only one that touches the error (and
+// prepends its names to the path of ExcessiveChildren). A node with a single child recurses
+// directly, without forking, so long chains cost a few small frames per level.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "data_tree.hpp"
+#include "expected.hpp"
+#include "os_string_display.hpp"
+#include "size.hpp"
+#include "utf8.hpp"
+
+namespace vorn {
+
+template <class Name, Size S>
+struct Reflection {
+  Name name{};
+  S size{};
+  std::vector<Reflection> children;
+  friend bool operator==(const Reflection&, const Reflection&) = default;
+};
+
+// Builds the mirror of a tree by moving its names; runs on the calling thread without
+// recursion, so any depth is fine.
+template <class Name, Size S>
+Reflection<Name, S> into_reflection(DataTree<Name, S>&& tree) {
+  Reflection<Name, S> root;
+  struct Frame {
+    DataTree<Name, S>* source;
+    Reflection<Name, S>* target;
+    std::size_t next;
+  };
+  const auto open = [](DataTree<Name, S>& source, Reflection<Name, S>& target) {
+    target.name = std::move(source.name_mut());
+    target.size = source.size();
+    target.children.resize(source.children().size());
+  };
+  std::vector<Frame> stack;
+  open(tree, root);
+  stack.push_back({&tree, &root, 0});
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    auto& kids = top.source->children_mut();
+    if (top.next < kids.size()) {
+      const auto i = top.next++;
+      auto* source = &kids[i];
+      auto* target = &top.target->children[i];
+      open(*source, *target);
+      stack.push_back({source, target, 0});
+    } else {
+      // Every child has its mirror: the old list (now only empty husks) goes right away.
+      std::vector<DataTree<Name, S>>().swap(kids);
+      stack.pop_back();
+    }
+  }
+  return root;
+}
+
+namespace reflection {
+
+// The raw bytes of a name, for joining and quoting.
+inline std::string_view name_bytes(const std::string& name) {
+  return name;
+}
+inline std::string_view name_bytes(const OsStringDisplay& name) {
+  return name.bytes();
+}
+
+// Why a reflection cannot become a DataTree.
+template <class Name, Size S>
+struct ConversionError {
+  // A node has a child larger than itself.
+  struct ExcessiveChildren {
+    std::deque<Name> path;  // root first; the offending node's own name last
+    S size{};               // the offending node's size
+    Reflection<Name, S> child;
+  };
+  std::variant<ExcessiveChildren> value;
+};
+
+// "ExcessiveChildren: {path} ({size}) is less than a child named {name} ({size})".
+template <class Name, Size S>
+std::string to_string(const ConversionError<Name, S>& error) {
+  const auto& e = std::get<typename ConversionError<Name, S>::ExcessiveChildren>(error.value);
+  // Joined the way a path grows one component at a time: an absolute component replaces
+  // what came before, and no separator doubles an existing trailing one.
+  std::string path;
+  for (const auto& name : e.path) {
+    const auto part = name_bytes(name);
+    if (!part.empty() && part.front() == '/') {
+      path.assign(part);
+      continue;
+    }
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += part;
+  }
+  std::string out = "ExcessiveChildren: ";
+  append_quoted(out, path);
+  out += " (" + debug_text(e.size) + ") is less than a child named ";
+  append_quoted(out, name_bytes(e.child.name));
+  out += " (" + debug_text(e.child.size) + ")";
+  return out;
+}
+
+namespace detail {
+
+enum class Status { Ok, Failed, Abandoned };
+
+// The one failure a parallel transformation reports, and the context it cancels.
+template <class E>
+class FirstFailure {
+ public:
+  explicit FirstFailure(tbb::task_group_context& context) : context_(context) {}
+  // True for the single caller whose error is kept.
+  bool record(E error) {
+    bool expected = false;
+    if (!failed_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return false;
+    error_.emplace(std::move(error));
+    context_.cancel_group_execution();
+    return true;
+  }
+  bool stopped() const { return failed_.load(std::memory_order_relaxed); }
+  // The kept error; read only after the task that recorded it has joined.
+  E& error() { return *error_; }
+  E take() { return std::move(*error_); }
+
+ private:
+  tbb::task_group_context& context_;
+  std::atomic<bool> failed_{false};
+  std::optional<E> error_;
+};
+
+// Runs `visit(i)` for every child index, forking only when there are several children.
+template <class Visit, class E>
+Status for_each_child(std::size_t count, Visit visit, const FirstFailure<E>& failure) {
+  if (count == 0) return Status::Ok;
+  if (count == 1) return visit(0);
+  std::atomic<bool> failed{false};
+  std::atomic<bool> abandoned{false};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (auto i = range.begin(); i != range.end(); ++i) {
+                        const auto status = visit(i);
+                        if (status == Status::Failed) failed.store(true);
+                        if (status == Status::Abandoned) abandoned.store(true);
+                        if (status != Status::Ok) return;
+                      }
+                    });
+  if (failed.load()) return Status::Failed;
+  // A cancelled loop may skip children without a word: count those as abandoned.
+  if (abandoned.load() || failure.stopped()) return Status::Abandoned;
+  return Status::Ok;
+}
+
+// Runs `body` inside a loop bound to `context`, so that cancelling it reaches every task the
+// body forks, however deep.
+template <class Body>
+void run_in(tbb::task_group_context& context, Body body) {
+  tbb::parallel_for(
+      std::size_t{0}, std::size_t{1}, [&](std::size_t) { body(); }, context);
+}
+
+template <class Name, class NewName, Size S, class F, class E>
+Status try_map_node(Reflection<Name, S>& in, Reflection<NewName, S>& out, const F& f,
+                    FirstFailure<E>& failure) {
+  if (failure.stopped()) return Status::Abandoned;
+  auto kids = std::move(in.children);
+  out.size = in.size;
+  out.children.resize(kids.size());
+  const auto status = for_each_child(
+      kids.size(),
+      [&](std::size_t i) { return try_map_node(kids[i], out.children[i], f, failure); }, failure);
+  if (status != Status::Ok) return status;
+  std::vector<Reflection<Name, S>>().swap(kids);
+  auto renamed = f(std::move(in.name));
+  if (!renamed)
+    return failure.record(std::move(renamed.error())) ? Status::Failed : Status::Abandoned;
+  out.name = std::move(*renamed);
+  return Status::Ok;
+}
+
+template <class Name, Size S>
+Status try_into_node(Reflection<Name, S>& in, DataTree<Name, S>& out,
+                     FirstFailure<ConversionError<Name, S>>& failure) {
+  using Error = ConversionError<Name, S>;
+  if (failure.stopped()) return Status::Abandoned;
+  // Direct children are compared before any of them is converted, so an offending direct
+  // child wins over anything deeper in a sibling.
+  for (auto& child : in.children) {
+    if (child.size > in.size) {
+      typename Error::ExcessiveChildren e{{}, in.size, std::move(child)};
+      e.path.push_back(std::move(in.name));
+      return failure.record(Error{std::move(e)}) ? Status::Failed : Status::Abandoned;
+    }
+  }
+  auto kids = std::move(in.children);
+  auto& converted = out.children_mut();
+  converted.resize(kids.size());
+  const auto status = for_each_child(
+      kids.size(), [&](std::size_t i) { return try_into_node(kids[i], converted[i], failure); },
+      failure);
+  if (status == Status::Failed) {
+    // Only this chain holds the recorded error, and the task that recorded it has joined.
+    std::get<typename Error::ExcessiveChildren>(failure.error().value)
+        .path.push_front(std::move(in.name));
+    return status;
+  }
+  if (status != Status::Ok) return status;
+  out.name_mut() = std::move(in.name);
+  out.set_size(in.size);
+  return Status::Ok;
+}
+
+}  // namespace detail
+
+// Renames every node with `f` (Name&& -> Expected<NewName, E>), bottom-up: a subtree's names
+// are all converted before its root's. Returns the first failure the parallel work recorded.
+template <class Name, Size S, class F>
+auto par_try_map(Reflection<Name, S> tree, const F& f) {
+  using Result = std::invoke_result_t<const F&, Name&&>;
+  using NewName = typename Result::value_type;
+  using E = typename Result::error_type;
+  tbb::task_group_context context;
+  detail::FirstFailure<E> failure(context);
+  Reflection<NewName, S> out;
+  detail::Status status = detail::Status::Ok;
+  detail::run_in(context, [&] { status = detail::try_map_node(tree, out, f, failure); });
+  using Out = Expected<Reflection<NewName, S>, E>;
+  if (status != detail::Status::Ok || failure.stopped()) return Out(unexpected(failure.take()));
+  return Out(std::move(out));
+}
+
+// Every name as a UTF-8 string with exactly its bytes, or the first name that is not valid
+// UTF-8, unchanged.
+template <Size S>
+Expected<Reflection<std::string, S>, OsStringDisplay> par_convert_names_to_utf8(
+    Reflection<OsStringDisplay, S> tree) {
+  return par_try_map(std::move(tree),
+                     [](OsStringDisplay&& name) -> Expected<std::string, OsStringDisplay> {
+                       if (!is_valid_utf8(name.bytes())) return unexpected(std::move(name));
+                       return std::move(name).into_bytes();
+                     });
+}
+
+// Rebuilds a DataTree with the stated sizes, refusing a child larger than its parent.
+template <class Name, Size S>
+Expected<DataTree<Name, S>, ConversionError<Name, S>> par_try_into_tree(Reflection<Name, S> tree) {
+  tbb::task_group_context context;
+  detail::FirstFailure<ConversionError<Name, S>> failure(context);
+  DataTree<Name, S> out;
+  detail::Status status = detail::Status::Ok;
+  detail::run_in(context, [&] { status = detail::try_into_node(tree, out, failure); });
+  using Out = Expected<DataTree<Name, S>, ConversionError<Name, S>>;
+  if (status != detail::Status::Ok || failure.stopped()) return Out(unexpected(failure.take()));
+  return Out(std::move(out));
+}
+
+}  // namespace reflection
+
+using reflection::par_convert_names_to_utf8;
+using reflection::par_try_into_tree;
+using reflection::par_try_map;
+
+}  // namespace vorn

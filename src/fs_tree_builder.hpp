@@ -1,0 +1,175 @@
+#pragma once
+// Filesystem tree builder: the source that feeds the parallel tree builder from disk.
+//
+// The root is read by its path as given; everything below it is read relative to its
+// parent's open descriptor (fs_tree_builder/directory.hpp). A directory's get_info opens,
+// lists and reads the status of all its entries in one go; the entries' own get_info then
+// only measures and reports what was read, so a file costs one fstatat and no task of its
+// own beyond the builder's loop. Events for an entry are sent in its own get_info:
+// SizeMeasured first, then the hardlink record, or the errors of its listing.
+//
+// Failures never stop the scan: an entry whose status cannot be read stays with size zero,
+// a directory that cannot be opened keeps its own size and has no children.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "data_tree.hpp"
+#include "fs_tree_builder/directory.hpp"
+#include "get_size.hpp"
+#include "os_string_display.hpp"
+#include "reporter/event.hpp"
+#include "tree_builder.hpp"
+
+namespace vorn {
+
+// Measures one path argument into a tree.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+struct FsTreeBuilder {
+  // The path to measure, exactly as given (not normalised); it names the root node.
+  std::string root;
+  SizeGetter size_getter;
+  const HardlinksRecorder& hardlinks_recorder;
+  const Report& reporter;
+  // Levels that appear as nodes, the root being level 1; the largest value means no limit.
+  std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max();
+  // When set, directories on another device than the root are not listed.
+  bool one_file_system = false;
+};
+
+namespace fs_scan {
+
+// Where an entry is: its listed entry in the parent directory, or the root path alone.
+struct FsPath {
+  const Directory* parent = nullptr;  // null for the root
+  std::size_t index = 0;              // the entry's place in the parent's listing
+  std::string_view root;              // the root path, NUL-terminated, for the root only
+
+  std::string_view name() const { return parent ? parent->entry_name(index) : root; }
+  std::string full() const { return path_below(parent, name()); }
+};
+
+// What get_info hands the builder: the own size and, for a listed directory, the listing
+// the children are read from.
+template <Size S>
+struct FsInfo {
+  S size{};
+  std::unique_ptr<Directory> directory;
+
+  std::size_t child_count() const { return directory ? directory->size() : 0; }
+  OsStringDisplay child_name(std::size_t i) const {
+    return OsStringDisplay(std::string(directory->entry_name(i)));
+  }
+  FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
+};
+
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+class GetInfo {
+ public:
+  GetInfo(const SizeGetter& getter, const HardlinksRecorder& hardlinks, const Report& reporter,
+          std::optional<DeviceNumber> root_device)
+      : getter_(getter), hardlinks_(hardlinks), reporter_(reporter), root_device_(root_device) {}
+
+  FsInfo<S> operator()(const FsPath& path) const {
+    Metadata metadata;
+    int error = 0;
+    if (path.parent) {
+      const Entry& e = path.parent->entry(path.index);
+      error = e.error;
+      metadata = e.metadata;
+    } else {
+      error = read_metadata(path.root.data(), metadata);
+    }
+    if (error != 0) {
+      report_error(Operation::SymlinkMetadata, path.full(), error);
+      return {};
+    }
+    const S size = getter_.get_size(metadata);
+    reporter_.report(SizeMeasured<S>{size});
+    if (!metadata.is_dir) {
+      hardlinks_.record(metadata, size, reporter_, [&path] { return path.full(); });
+      return {size, nullptr};
+    }
+    return {size, list(path, metadata)};
+  }
+
+ private:
+  std::unique_ptr<Directory> list(const FsPath& path, const Metadata& metadata) const {
+    // Whatever happens below, this subdirectory no longer needs its parent's descriptor.
+    struct Release {
+      const Directory* parent;
+      ~Release() {
+        if (parent) parent->release_opening();
+      }
+    } release{path.parent};
+    if (root_device_ && metadata.dev != *root_device_) return nullptr;
+    Listing listing;
+    if (path.parent) {
+      listing =
+          open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index), metadata);
+    } else {
+      listing = open_and_list(nullptr, path.root, path.root.data(), metadata);
+    }
+    if (!listing.directory) {
+      report_error(Operation::ReadDirectory, path.full(), listing.open_error);
+      return nullptr;
+    }
+    if (listing.list_error != 0) {
+      report_error(Operation::AccessEntry, path.full(), listing.list_error);
+    }
+    if (listing.directory->size() == 0) return nullptr;
+    return std::move(listing.directory);
+  }
+
+  void report_error(Operation op, const std::string& path, int error) const {
+    reporter_.report(
+        ErrorEncountered{ErrorReport{op, path, std::error_code(error, std::generic_category())}});
+  }
+
+  const SizeGetter& getter_;
+  const HardlinksRecorder& hardlinks_;
+  const Report& reporter_;
+  std::optional<DeviceNumber> root_device_;
+};
+
+// The builder's join_path. It is never called: FsInfo hands out the children's places
+// itself, and text paths are joined (join_path) only when a report needs one.
+struct JoinFsPath {
+  FsPath operator()(const FsPath& parent, const OsStringDisplay&) const { return parent; }
+};
+
+}  // namespace fs_scan
+
+// Scans the root into a tree; never fails (failures are reported and leave zero sizes).
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+DataTree<OsStringDisplay, S> build_tree(
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report> builder) {
+  using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  std::optional<DeviceNumber> root_device;
+  if (builder.one_file_system) {
+    Metadata metadata;
+    if (const int error = fs_scan::read_metadata(builder.root.c_str(), metadata); error != 0) {
+      builder.reporter.report(
+          ErrorEncountered{ErrorReport{Operation::SymlinkMetadata, builder.root,
+                                       std::error_code(error, std::generic_category())}});
+      return DataTree<OsStringDisplay, S>::file(OsStringDisplay(std::move(builder.root)), S{});
+    }
+    root_device = metadata.dev;
+  }
+  const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
+                      root_device);
+  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath> tree{
+      fs_scan::FsPath{nullptr, 0, builder.root},
+      OsStringDisplay(builder.root),
+      get_info,
+      {},
+      builder.max_depth};
+  return build_tree(std::move(tree));
+}
+
+}  // namespace vorn

@@ -1,0 +1,304 @@
+#include "fs_tree_builder/directory.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorn::fs_scan {
+
+namespace {
+
+// Large enough that most directories are read in one call.
+constexpr std::size_t kListingBuffer = 64 * 1024;
+// Directories with at least this many entries read their entries' status in parallel.
+constexpr std::size_t kParallelStatus = 256;
+
+struct LinuxDirent64 {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+Metadata to_metadata(const struct stat& st) {
+  Metadata m;
+  m.is_dir = S_ISDIR(st.st_mode);
+  m.dev = static_cast<DeviceNumber>(st.st_dev);
+  m.ino = static_cast<std::uint64_t>(st.st_ino);
+  m.nlink = static_cast<std::uint64_t>(st.st_nlink);
+  m.len = static_cast<std::uint64_t>(st.st_size);
+  m.blocks = static_cast<std::uint64_t>(st.st_blocks);
+  return m;
+}
+
+bool out_of_descriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int open_at(int parent_fd, const char* name, int& error) {
+  for (;;) {
+    const int fd = ::openat(parent_fd, name, kOpenFlags);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error != EINTR) return -1;
+  }
+}
+
+// Waits between attempts when the process is out of descriptors: other workers close one
+// with every listing they finish. About half a minute in all before the error stands.
+class Backoff {
+ public:
+  bool wait() {
+    using namespace std::chrono_literals;
+    if (waited_ > 30s) return false;
+    std::this_thread::sleep_for(pause_);
+    waited_ += pause_;
+    if (pause_ < 10ms) pause_ *= 2;
+    return true;
+  }
+
+ private:
+  std::chrono::microseconds pause_{20};
+  std::chrono::microseconds waited_{0};
+};
+
+std::vector<char>& listing_buffer() {
+  thread_local std::vector<char> buffer(kListingBuffer);
+  return buffer;
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+struct Lister {
+  static void start(Directory& dir, int fd) {
+    dir.fd_ = fd;
+    dir.names_.reserve(1024);
+  }
+
+  // Reads every entry name into the shared buffer; 0 or the errno that ended the listing.
+  static int read_names(Directory& dir) {
+    auto& buffer = listing_buffer();
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, dir.fd_, buffer.data(), buffer.size());
+      if (n == 0) return 0;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      for (long off = 0; off < n;) {
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
+        off += d->d_reclen;
+        if (is_dot_or_dot_dot(d->d_name)) continue;
+        const std::size_t length = std::strlen(d->d_name);
+        Entry e;
+        e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
+        e.name_length = static_cast<std::uint32_t>(length);
+        dir.names_.append(d->d_name, length + 1);  // keeps the NUL for fstatat
+        dir.entries_.push_back(e);
+      }
+    }
+  }
+
+  static std::size_t read_range(Directory& dir, std::size_t begin, std::size_t end) {
+    std::size_t subdirectories = 0;
+    for (std::size_t i = begin; i != end; ++i) {
+      Entry& e = dir.entries_[i];
+      struct stat st;
+      if (::fstatat(dir.fd_, dir.names_.data() + e.name_offset, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        e.error = errno;
+        continue;
+      }
+      e.metadata = to_metadata(st);
+      if (e.metadata.is_dir) ++subdirectories;
+    }
+    return subdirectories;
+  }
+
+  static void read_entries(Directory& dir) {
+    const std::size_t n = dir.entries_.size();
+    std::size_t subdirectories = 0;
+    if (n < kParallelStatus) {
+      subdirectories = read_range(dir, 0, n);
+    } else {
+      // A large directory would otherwise be one long sequential step on the way to
+      // everything below it.
+      subdirectories = tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(0, n, kParallelStatus / 2), std::size_t{0},
+          [&](const tbb::blocked_range<std::size_t>& r, std::size_t acc) {
+            return acc + read_range(dir, r.begin(), r.end());
+          },
+          [](std::size_t a, std::size_t b) { return a + b; });
+    }
+    dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
+    if (subdirectories == 0) {
+      ::close(dir.fd_);
+      dir.fd_ = -1;
+    }
+  }
+};
+
+Directory::~Directory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Directory::release_opening() const {
+  if (pending_openings_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Every subdirectory holds its own descriptor now; nobody uses this one any more.
+    const std::unique_lock lock(fd_mutex_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+int Directory::open_child(const char* c_name, int& error) const {
+  Backoff backoff;
+  for (;;) {
+    {
+      const std::shared_lock lock(fd_mutex_);
+      if (fd_ >= 0) {
+        const int fd = open_at(fd_, c_name, error);
+        if (fd >= 0 || !out_of_descriptors(error)) return fd;
+      }
+    }
+    {
+      const std::unique_lock lock(fd_mutex_);
+      if (fd_ < 0 && !reopen_locked(error) && !out_of_descriptors(error)) return -1;
+      if (fd_ >= 0) {
+        const int fd = open_at(fd_, c_name, error);
+        if (fd >= 0 || !out_of_descriptors(error)) return fd;
+      }
+    }
+    give_up_ancestor_descriptors();
+    if (!backoff.wait()) return -1;
+  }
+}
+
+void Directory::give_up_ancestor_descriptors() const {
+  // Only directories still waiting for subdirectories keep a descriptor; those can open
+  // themselves again later, while this opening cannot wait for them.
+  for (const Directory* d = parent_; d != nullptr; d = d->parent_) {
+    if (d->pending_openings_.load(std::memory_order_relaxed) == 0) continue;
+    const std::unique_lock lock(d->fd_mutex_);
+    if (d->fd_ >= 0) ::close(d->fd_);
+    d->fd_ = -1;
+  }
+}
+
+bool Directory::reopen_locked(int& error) const {
+  // The names from here up to the nearest ancestor that is open, or to the root.
+  std::vector<const Directory*> chain{this};
+  int fd = -1;
+  for (const Directory* d = parent_; d != nullptr && fd < 0; d = d->parent_) {
+    const std::shared_lock lock(d->fd_mutex_);
+    if (d->fd_ >= 0) {
+      fd = open_at(d->fd_, chain.back()->c_name_, error);
+      if (fd < 0) return false;
+      chain.pop_back();
+    } else {
+      chain.push_back(d);
+    }
+  }
+  if (fd < 0) {
+    fd = open_at(AT_FDCWD, chain.back()->c_name_, error);
+    if (fd < 0) return false;
+    chain.pop_back();
+  }
+  while (!chain.empty()) {
+    const int next = open_at(fd, chain.back()->c_name_, error);
+    ::close(fd);
+    if (next < 0) return false;
+    fd = next;
+    chain.pop_back();
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || static_cast<DeviceNumber>(st.st_dev) != dev_ ||
+      static_cast<std::uint64_t>(st.st_ino) != ino_) {
+    // Renamed or replaced since it was listed: its remaining subdirectories are not ours.
+    ::close(fd);
+    error = ENOENT;
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+std::string Directory::path() const {
+  std::vector<std::string_view> names;
+  for (const Directory* d = this; d != nullptr; d = d->parent_) names.push_back(d->name_);
+  std::size_t length = 0;
+  for (auto n : names) length += n.size() + 1;
+  std::string out;
+  out.reserve(length);
+  out += names.back();
+  // Appended in place: a path thousands of levels deep is built in linear time.
+  for (auto it = names.rbegin() + 1; it != names.rend(); ++it) {
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += *it;
+  }
+  return out;
+}
+
+Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
+                      const Metadata& metadata) {
+  Listing result;
+  int error = 0;
+  int fd = -1;
+  if (parent) {
+    fd = parent->open_child(c_name, error);
+  } else {
+    Backoff backoff;
+    while ((fd = open_at(AT_FDCWD, c_name, error)) < 0 && out_of_descriptors(error) &&
+           backoff.wait()) {
+    }
+  }
+  if (fd < 0) {
+    result.open_error = error;
+    return result;
+  }
+  auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
+  Lister::start(*dir, fd);
+  result.list_error = Lister::read_names(*dir);
+  Lister::read_entries(*dir);
+  result.directory = std::move(dir);
+  return result;
+}
+
+int read_metadata(const char* path, Metadata& out) {
+  struct stat st;
+  if (::lstat(path, &st) != 0) return errno;
+  out = to_metadata(st);
+  return 0;
+}
+
+std::string join_path(std::string_view parent, std::string_view name) {
+  std::string out;
+  out.reserve(parent.size() + 1 + name.size());
+  out += parent;
+  if (!parent.empty() && parent.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string path_below(const Directory* parent, std::string_view name) {
+  if (parent == nullptr) return std::string(name);
+  return join_path(parent->path(), name);
+}
+
+}  // namespace vorn::fs_scan

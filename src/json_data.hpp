@@ -1,0 +1,61 @@
+#pragma once
+// JsonData: the one document format the program writes with --json-output and reads back
+// with --json-input, and its streaming writer and reader.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "data_tree/reflection.hpp"
+#include "expected.hpp"
+#include "hardlink/reflection_entry.hpp"
+#include "hardlink/summary.hpp"
+#include "size.hpp"
+
+namespace vorn {
+
+// The format's version; a reader accepts exactly this one.
+inline constexpr std::string_view kSchemaVersion = "2026-04-02";
+// The version string a run writes under "vorn".
+inline constexpr std::string_view kProgramVersion = "0.23.0";
+
+// What the document knows about hardlinks.
+template <Size S>
+struct JsonShared {
+  std::optional<std::vector<ReflectionEntry<S>>> details;
+  std::optional<Summary<S>> summary;
+
+  // No details (absent or an empty list) and no summary (absent or all zero): not written.
+  bool empty() const { return (!details || details->empty()) && (!summary || summary->empty()); }
+  friend bool operator==(const JsonShared&, const JsonShared&) = default;
+};
+
+// The body of one unit: the tree with UTF-8 names and the shared part.
+template <Size S>
+struct JsonTree {
+  Reflection<std::string, S> tree;
+  JsonShared<S> shared;
+  friend bool operator==(const JsonTree&, const JsonTree&) = default;
+};
+
+// "unit": "bytes" or "blocks".
+using JsonDataBody = std::variant<JsonTree<Bytes>, JsonTree<Blocks>>;
+
+// The whole document; the schema version is implied.
+struct JsonData {
+  std::optional<std::string> program_version;
+  JsonDataBody body;
+  friend bool operator==(const JsonData&, const JsonData&) = default;
+};
+
+// Writes the compact document to `fd` through one large buffer, with no line feed after it.
+// Fails with the system error's text ("Broken pipe (os error 32)") or with
+// "path contains invalid UTF-8 characters"; what was written stays written.
+Expected<void, std::string> write_json_document(int fd, const JsonData& data);
+
+// Reads exactly one document from `fd` in chunks, building the records as it goes. Errors
+// about the content end with " at line L column C"; a failed read carries no place.
+Expected<JsonData, std::string> read_json_document(int fd);
+
+}  // namespace vorn

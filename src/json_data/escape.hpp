@@ -1,0 +1,69 @@
+#pragma once
+// The JSON string form the writer uses: a backslash before '"' and '\', the short escapes
+// \b \t \n \f \r, \u00xx (lower-case hex) for the other characters below 32, and every
+// other byte (DEL and non-ASCII included) as it is.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorn::json {
+
+// Appends `text` between double quotes to `out`, which offers append(const char*, size_t).
+template <class Out>
+void append_escaped(Out& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.append("\"", 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
+    char esc[6] = {'\\', 0, 0, 0, 0, 0};
+    std::size_t n = 2;
+    switch (c) {
+      case '"':
+        esc[1] = '"';
+        break;
+      case '\\':
+        esc[1] = '\\';
+        break;
+      case '\b':
+        esc[1] = 'b';
+        break;
+      case '\t':
+        esc[1] = 't';
+        break;
+      case '\n':
+        esc[1] = 'n';
+        break;
+      case '\f':
+        esc[1] = 'f';
+        break;
+      case '\r':
+        esc[1] = 'r';
+        break;
+      default:
+        esc[1] = 'u';
+        esc[2] = '0';
+        esc[3] = '0';
+        esc[4] = kHex[c >> 4];
+        esc[5] = kHex[c & 0xF];
+        n = 6;
+    }
+    out.append(esc, n);
+  }
+  if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+  out.append("\"", 1);
+}
+
+// The escaped form of `text` as a string (tests, small texts).
+inline std::string escaped(std::string_view text) {
+  std::string out;
+  append_escaped(out, text);
+  return out;
+}
+
+}  // namespace vorn::json

@@ -1,0 +1,482 @@
+#include "json_data/syntax.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "utf8.hpp"
+
+namespace vorn::json {
+namespace {
+
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+// Bytes a string takes over without a second look: printable ASCII except '"' and '\'.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}();
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string float_text(double value) {
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const auto e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
+  const int length = static_cast<int>(digits.size());
+  const int kk = exponent + 1;  // the decimal point sits after kk digits
+  const int k = kk - length;
+  if (k >= 0 && kk <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(k), '0');
+    out += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(kk - 1);
+  }
+  return out;
+}
+
+std::string describe(const Number& n) {
+  switch (n.kind) {
+    case Number::Kind::Unsigned:
+      return fmt::format("integer `{}`", n.u);
+    case Number::Kind::Signed:
+      return fmt::format("integer `{}`", n.i);
+    case Number::Kind::Float:
+      return fmt::format("floating point `{}`", float_text(n.f));
+  }
+  return {};
+}
+
+bool Syntax::fail_at(std::uint64_t offset, std::string_view message) {
+  if (error_) return false;
+  if (const int e = in_.read_error(); e != 0) {
+    error_ = fmt::format("{} (os error {})", std::strerror(e), e);
+    return false;
+  }
+  const auto [line, column] = in_.line_column(offset);
+  error_ = fmt::format("{} at line {} column {}", message, line, column);
+  return false;
+}
+
+bool Syntax::fail_peek(std::string_view message) {
+  const auto offset = in_.consumed() + (in_.peek() >= 0 ? 1 : 0);
+  return fail_at(offset, message);
+}
+
+bool Syntax::string_body(std::string& out) {
+  out.clear();
+  // Like a reader that checks the whole string once it has ended, a bad UTF-8 sequence is
+  // reported at the closing quote, after any other fault inside the string.
+  bool bad_utf8 = false;
+  for (;;) {
+    const auto w = in_.window();
+    if (w.empty()) return fail_here("EOF while parsing a string");
+    std::size_t i = 0;
+    while (i < w.size() && kPlain[static_cast<unsigned char>(w[i])]) ++i;
+    out.append(w.data(), i);
+    in_.advance(i);
+    if (i == w.size()) continue;
+    const auto c = static_cast<unsigned char>(w[i]);
+    if (c == '"') {
+      in_.bump();
+      if (bad_utf8) return fail_here("invalid unicode code point");
+      return true;
+    }
+    if (c == '\\') {
+      in_.bump();
+      if (!escape(out)) return false;
+    } else if (c < 0x20) {
+      in_.bump();
+      return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    } else if (!utf8_sequence(out)) {
+      bad_utf8 = true;
+    }
+  }
+}
+
+// Takes one multi-byte sequence starting at the peeked lead byte; on a fault only the bytes
+// read so far are taken, and the caller goes on after them.
+bool Syntax::utf8_sequence(std::string& out) {
+  const int lead = in_.peek();
+  in_.bump();
+  out += static_cast<char>(lead);
+  int follow = 0;
+  int lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    follow = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    follow = 2;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    follow = 3;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return false;
+  }
+  for (int n = 0; n < follow; ++n) {
+    const int c = in_.peek();
+    if (c < lo || c > hi) return false;
+    in_.bump();
+    out += static_cast<char>(c);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return true;
+}
+
+bool Syntax::hex4(std::uint32_t& out) {
+  out = 0;
+  for (int n = 0; n < 4; ++n) {
+    const int c = in_.peek();
+    if (c < 0) return fail_here("EOF while parsing a string");
+    in_.bump();
+    int v;
+    if (is_digit(c)) {
+      v = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      v = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      v = c - 'A' + 10;
+    } else {
+      return fail_here("invalid escape");
+    }
+    out = out * 16 + static_cast<std::uint32_t>(v);
+  }
+  return true;
+}
+
+bool Syntax::escape(std::string& out) {
+  const int c = in_.peek();
+  if (c < 0) return fail_here("EOF while parsing a string");
+  in_.bump();
+  switch (c) {
+    case '"':
+      out += '"';
+      return true;
+    case '\\':
+      out += '\\';
+      return true;
+    case '/':
+      out += '/';
+      return true;
+    case 'b':
+      out += '\b';
+      return true;
+    case 'f':
+      out += '\f';
+      return true;
+    case 'n':
+      out += '\n';
+      return true;
+    case 'r':
+      out += '\r';
+      return true;
+    case 't':
+      out += '\t';
+      return true;
+    case 'u':
+      break;
+    default:
+      return fail_here("invalid escape");
+  }
+  std::uint32_t first;
+  if (!hex4(first)) return false;
+  if (first >= 0xDC00 && first <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+  if (first < 0xD800 || first > 0xDBFF) {
+    append_utf8(out, first);
+    return true;
+  }
+  for (const char expected : {'\\', 'u'}) {
+    const int next = in_.peek();
+    if (next < 0) return fail_here("EOF while parsing a string");
+    in_.bump();
+    if (next != expected) return fail_here("unexpected end of hex escape");
+  }
+  std::uint32_t second;
+  if (!hex4(second)) return false;
+  if (second < 0xDC00 || second > 0xDFFF) {
+    return fail_here("lone leading surrogate in hex escape");
+  }
+  append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+  return true;
+}
+
+bool Syntax::number(Number& out) {
+  // Fast path: a plain non-negative integer of at most 19 digits that ends inside the window
+  // cannot overflow and needs no text kept for a float conversion.
+  if (const auto w = in_.window(); !w.empty() && w[0] >= '1' && w[0] <= '9') {
+    std::size_t n = 0;
+    std::uint64_t value = 0;
+    while (n < w.size() && n < 19 && is_digit(w[n]))
+      value = value * 10 + static_cast<std::uint64_t>(w[n++] - '0');
+    if (n < w.size() && !is_digit(w[n]) && w[n] != '.' && w[n] != 'e' && w[n] != 'E') {
+      in_.advance(n);
+      out = Number{Number::Kind::Unsigned, value, 0, 0};
+      return true;
+    }
+  }
+  auto& text = number_text_;
+  text.clear();
+  bool negative = false;
+  if (in_.peek() == '-') {
+    in_.bump();
+    negative = true;
+    text += '-';
+  }
+  std::uint64_t significand = 0;
+  bool overflow = false;
+  int c = in_.peek();
+  if (c == '0') {
+    in_.bump();
+    text += '0';
+    if (is_digit(in_.peek())) return fail_peek("invalid number");
+  } else if (c >= '1' && c <= '9') {
+    while (is_digit(c = in_.peek())) {
+      const auto d = static_cast<std::uint64_t>(c - '0');
+      if (!overflow && significand > (UINT64_MAX - d) / 10) overflow = true;
+      if (!overflow) significand = significand * 10 + d;
+      text += static_cast<char>(c);
+      in_.bump();
+    }
+  } else {
+    if (c >= 0) in_.bump();
+    return fail_here("invalid number");
+  }
+  bool is_float = overflow;
+  c = in_.peek();
+  if (c == '.') {
+    in_.bump();
+    text += '.';
+    bool any = false;
+    while (is_digit(c = in_.peek())) {
+      any = true;
+      text += static_cast<char>(c);
+      in_.bump();
+    }
+    if (!any) return fail_peek(c >= 0 ? "invalid number" : "EOF while parsing a value");
+    is_float = true;
+  }
+  if (c == 'e' || c == 'E') {
+    in_.bump();
+    text += 'e';
+    c = in_.peek();
+    if (c == '+' || c == '-') {
+      in_.bump();
+      text += static_cast<char>(c);
+    }
+    c = in_.peek();
+    if (c < 0) return fail_here("EOF while parsing a value");
+    in_.bump();
+    if (!is_digit(c)) return fail_here("invalid number");
+    text += static_cast<char>(c);
+    while (is_digit(c = in_.peek())) {
+      text += static_cast<char>(c);
+      in_.bump();
+    }
+    is_float = true;
+  }
+  if (!is_float) {
+    if (!negative) {
+      out = Number{Number::Kind::Unsigned, significand, 0, 0};
+      return true;
+    }
+    if (significand == 0) {
+      out = Number{Number::Kind::Float, 0, 0, -0.0};
+      return true;
+    }
+    if (significand <= std::uint64_t{1} << 63) {
+      out = Number{Number::Kind::Signed, 0, static_cast<std::int64_t>(0 - significand), 0};
+      return true;
+    }
+  }
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value)) return fail_here("number out of range");
+  out = Number{Number::Kind::Float, 0, 0, value};
+  return true;
+}
+
+bool Syntax::literal(std::string_view word) {
+  in_.bump();
+  for (const char expected : word.substr(1)) {
+    const int c = in_.peek();
+    if (c < 0) return fail_here("EOF while parsing a value");
+    in_.bump();
+    if (c != expected) return fail_here("expected ident");
+  }
+  return true;
+}
+
+bool Syntax::enter() {
+  if (--depth_left_ == 0) return fail_peek("recursion limit exceeded");
+  in_.bump();
+  return true;
+}
+
+bool Syntax::array_next(bool& first, bool& more) {
+  int c = skip_ws();
+  if (c == ']') {
+    in_.bump();
+    more = false;
+    return true;
+  }
+  if (c == ',' && !first) {
+    in_.bump();
+    c = skip_ws();
+    if (c == ']') return fail_peek("trailing comma");
+    if (c < 0) return fail_peek("EOF while parsing a value");
+  } else if (c < 0) {
+    return fail_peek("EOF while parsing a list");
+  } else if (!first) {
+    return fail_peek("expected `,` or `]`");
+  }
+  first = false;
+  more = true;
+  return true;
+}
+
+bool Syntax::object_next_key(bool& first, bool& more, std::string& key) {
+  int c = skip_ws();
+  if (c == '}') {
+    in_.bump();
+    more = false;
+    return true;
+  }
+  if (c == ',' && !first) {
+    in_.bump();
+    c = skip_ws();
+  } else if (c < 0) {
+    return fail_peek("EOF while parsing an object");
+  } else if (!first) {
+    return fail_peek("expected `,` or `}`");
+  }
+  first = false;
+  if (c == '"') {
+    in_.bump();
+    more = true;
+    return string_body(key);
+  }
+  if (c == '}') return fail_peek("trailing comma");
+  if (c < 0) return fail_peek("EOF while parsing a value");
+  return fail_peek("key must be a string");
+}
+
+bool Syntax::object_colon() {
+  const int c = skip_ws();
+  if (c == ':') {
+    in_.bump();
+    return true;
+  }
+  return fail_peek(c < 0 ? "EOF while parsing an object" : "expected `:`");
+}
+
+bool Syntax::any_value(std::string* description) {
+  const int c = skip_ws();
+  switch (c) {
+    case -1:
+      return fail_peek("EOF while parsing a value");
+    case 'n':
+      if (description) *description = "null";
+      return literal("null");
+    case 't':
+      if (description) *description = "boolean `true`";
+      return literal("true");
+    case 'f':
+      if (description) *description = "boolean `false`";
+      return literal("false");
+    case '"':
+      in_.bump();
+      if (!string_body(scratch_)) return false;
+      if (description) *description = "string " + quoted(scratch_);
+      return true;
+    case '[': {
+      if (!enter()) return false;
+      bool first = true, more = true;
+      while (true) {
+        if (!array_next(first, more)) return false;
+        if (!more) break;
+        if (!any_value(nullptr)) return false;
+      }
+      leave();
+      if (description) *description = "sequence";
+      return true;
+    }
+    case '{': {
+      if (!enter()) return false;
+      bool first = true, more = true;
+      std::string key;
+      while (true) {
+        if (!object_next_key(first, more, key)) return false;
+        if (!more) break;
+        if (!object_colon() || !any_value(nullptr)) return false;
+      }
+      leave();
+      if (description) *description = "map";
+      return true;
+    }
+    default:
+      if (c == '-' || is_digit(c)) {
+        Number n;
+        if (!number(n)) return false;
+        if (description) *description = vorn::json::describe(n);
+        return true;
+      }
+      return fail_peek("expected value");
+  }
+}
+
+}  // namespace vorn::json

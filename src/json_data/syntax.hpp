@@ -1,0 +1,90 @@
+#pragma once
+// The strict JSON syntax under the document reader: whitespace, strings (escapes, UTF-8,
+// surrogate pairs), numbers, literals, the comma and colon rules of arrays and objects and
+// the nesting limit, each failure worded as the document's error vocabulary has it and
+// placed at the byte where it was found.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json_data/input.hpp"
+
+namespace vorn::json {
+
+// A JSON number as the reader classifies it: non-negative integers that fit 64 bits,
+// negative ones that fit 64 bits signed, and everything else as a double.
+struct Number {
+  enum class Kind { Unsigned, Signed, Float } kind = Kind::Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+// The description of an unexpected value in type errors ("integer `1`", "floating point
+// `1.5`", "string \"x\"", "boolean `true`", "null", "sequence", "map").
+std::string describe(const Number& n);
+// The shortest text that reads back as `value`, with a decimal point or an exponent.
+std::string float_text(double value);
+
+class Syntax {
+ public:
+  explicit Syntax(int fd) : in_(fd) {}
+
+  // Every parsing call returns false once an error is set; the error is final.
+  const std::optional<std::string>& error() const { return error_; }
+
+  // Skips whitespace; the next byte or -1.
+  int skip_ws() {
+    for (;;) {
+      const int c = in_.peek();
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+      in_.bump();
+    }
+  }
+  void bump() { in_.bump(); }
+  std::uint64_t consumed() const { return in_.consumed(); }
+  int read_error() const { return in_.read_error(); }
+
+  // Fails with `message` placed after `offset` consumed bytes (the read error, if any, wins).
+  bool fail_at(std::uint64_t offset, std::string_view message);
+  // Placed after the bytes consumed so far.
+  bool fail_here(std::string_view message) { return fail_at(in_.consumed(), message); }
+  // Placed at the next byte (after it, counting it as read), or at the end.
+  bool fail_peek(std::string_view message);
+
+  // After the opening quote: the string's bytes up to the closing quote, unescaped.
+  bool string_body(std::string& out);
+  // At '-' or a digit.
+  bool number(Number& out);
+  // At the first letter of `word` ("null", "true", "false").
+  bool literal(std::string_view word);
+
+  // At '[' or '{' (peeked): takes it if the nesting limit allows.
+  bool enter();
+  void leave() { ++depth_left_; }
+  // Inside an array: whether another element follows (its value not yet read).
+  bool array_next(bool& first, bool& more);
+  // Inside an object: the next key (read, colon not yet) or the end of the object.
+  bool object_next_key(bool& first, bool& more, std::string& key);
+  bool object_colon();
+
+  // Reads one value of any kind, only checking it.
+  bool skip_value() { return any_value(nullptr); }
+  // Reads one value of any kind and describes it for a type error.
+  bool describe_value(std::string& description) { return any_value(&description); }
+
+ private:
+  bool any_value(std::string* description);
+  bool escape(std::string& out);
+  bool hex4(std::uint32_t& out);
+  bool utf8_sequence(std::string& out);
+
+  Input in_;
+  std::optional<std::string> error_;
+  int depth_left_ = 128;
+  std::string scratch_;
+  std::string number_text_;
+};
+
+}  // namespace vorn::json
