@@ -1,15 +1,69 @@
 #include "app.hpp"
 
+#include <unistd.h>
+
+#include <optional>
+
+#include "app/disk_probe.hpp"
+#include "app/json_input.hpp"
+#include "app/large_stack.hpp"
+#include "app/overlapping_paths.hpp"
+#include "app/run_scan.hpp"
+#include "app/worker_pool.hpp"
+#include "status_board.hpp"
+
 namespace vorn {
+namespace {
+
+// The pool size --threads asks for; nothing means the pool's own default.
+std::optional<std::size_t> requested_threads(const Args& args) {
+  switch (args.threads.kind) {
+    case Threads::Auto:
+      if (should_limit_to_one_thread(args.files)) {
+        write_all(STDERR_FILENO,
+                  "warning: HDD detected, the thread limit will be set to 1\n"
+                  "hint: You can pass --threads=max disable this behavior\n");
+        return 1;
+      }
+      return std::nullopt;
+    case Threads::Max:
+      return std::nullopt;
+    case Threads::Fixed:
+      return args.threads.count;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Expected<void, RuntimeError> App::run() && {
   const auto distribution = args_.column_width_distribution();
-  (void)distribution;
+  // Names may carry control characters; on a terminal they must not drive it.
+  const bool escape = ::isatty(STDOUT_FILENO) == 1;
+  const auto direction = args_.top_down ? Direction::TopDown : Direction::BottomUp;
+  const auto alignment = args_.align_right ? BarAlignment::Right : BarAlignment::Left;
+
+  Expected<void, RuntimeError> result;
   if (args_.json_input) {
     if (!args_.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
-    return unexpected(RuntimeError{OtherFailure{"reading a JSON document is not built yet"}});
+    run_with_large_stack([&] {
+      WorkerPool pool(std::nullopt);
+      pool.run([&] {
+        result = run_json_input(distribution, args_.bytes_format, direction, alignment, escape);
+      });
+    });
+    return result;
   }
-  return unexpected(RuntimeError{OtherFailure{"scanning is not built yet"}});
+
+  const auto threads = requested_threads(args_);
+  run_with_large_stack([&] {
+    WorkerPool pool(threads);
+    if (args_.deduplicate_hardlinks && args_.files.size() >= 2) {
+      remove_overlapping_paths(args_.files);
+    }
+    pool.run([&] { result = run_scan(std::move(args_), distribution, escape); });
+  });
+  return result;
 }
 
 }  // namespace vorn

@@ -1,0 +1,78 @@
+#pragma once
+// The steps of a run that depend on the hardlinks handler: subtracting shared sizes, the
+// summary after the chart, and the "shared" part of the JSON document. With Ignorant every
+// step is empty, so a run that counts each link costs nothing here.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bytes_format.hpp"
+#include "data_tree.hpp"
+#include "expected.hpp"
+#include "hardlink/aware.hpp"
+#include "hardlink/deduplicate.hpp"
+#include "hardlink/ignorant.hpp"
+#include "hardlink/reflection_entry.hpp"
+#include "hardlink/summary.hpp"
+#include "hardlink/summary_display.hpp"
+#include "os_string_display.hpp"
+
+namespace vorn {
+
+// What the JSON document carries of the hardlink record.
+template <Size S>
+struct SharedParts {
+  std::optional<std::vector<ReflectionEntry<S>>> details;
+  std::optional<Summary<S>> summary;
+};
+
+template <class Handler>
+struct HardlinkSubroutines;
+
+template <>
+struct HardlinkSubroutines<Ignorant> {
+  template <Size S>
+  static void deduplicate(const Ignorant&, DataTree<OsStringDisplay, S>&) {}
+
+  template <class Format>
+  static Expected<std::string, std::string> summary_text(const Ignorant&, Format) {
+    return std::string();
+  }
+
+  template <Size S>
+  static Expected<SharedParts<S>, std::string> json_shared(Ignorant, bool, bool) {
+    return SharedParts<S>{};
+  }
+};
+
+template <Size S>
+struct HardlinkSubroutines<Aware<S>> {
+  static void deduplicate(const Aware<S>& handler, DataTree<OsStringDisplay, S>& tree) {
+    vorn::deduplicate(handler, tree);
+  }
+
+  // The summary printed after the chart; nothing when no multiply-linked file was met.
+  static Expected<std::string, std::string> summary_text(const Aware<S>& handler,
+                                                         typename S::Format format) {
+    auto summary = handler.summarize();
+    if (!summary) return unexpected(summary.error().message());
+    if (summary->inodes == 0) return std::string();
+    return summary_display(*summary, format);
+  }
+
+  template <Size>
+  static Expected<SharedParts<S>, std::string> json_shared(Aware<S> handler, bool details,
+                                                           bool summary) {
+    SharedParts<S> parts;
+    if (summary) {
+      auto computed = handler.summarize();
+      if (!computed) return unexpected(computed.error().message());
+      parts.summary = *computed;
+    }
+    if (details) parts.details = std::move(handler).into_list().into_reflection();
+    return parts;
+  }
+};
+
+}  // namespace vorn
