@@ -22,6 +22,8 @@ struct Visualizer {
   Direction direction = Direction::BottomUp;
   BarAlignment bar_alignment = BarAlignment::Left;
   typename S::Format bytes_format{};
+  // Write control characters in names as escapes (set when the chart goes to a terminal, so
+  // that a file name cannot drive it); widths are then measured on the escaped text.
   bool escape_control_characters = false;
 
   // One line per shown row, without line ends, root first then pre-order.
