@@ -1,8 +1,8 @@
 // Timed write and read of a generated document of a few million nodes, against Boost.JSON's
 // own parser as the yardstick. Run: json_bench [nodes]
-#include <boost/json.hpp>
 #include <fcntl.h>
 #include <unistd.h>
+#include <boost/json.hpp>
 
 #include <chrono>
 #include <cstdio>

@@ -246,11 +246,17 @@ class Reader {
           return text(out.name, "a string");
         case 1:
           return size(out.size);
-        default:
-          return sequence([&] {
+        default: {
+          const bool ok = sequence([&] {
             out.children.emplace_back();
             return node(out.children.back());
           });
+          // Growth by doubling leaves up to half of a list unused; the tree is kept for the
+          // whole run, so give the slack back when it is large.
+          auto& kids = out.children;
+          if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
+          return ok;
+        }
       }
     });
   }

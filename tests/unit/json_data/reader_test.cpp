@@ -28,13 +28,15 @@ std::string error_of(std::string_view text) {
 const std::string kHead = R"({"schema-version":"2026-04-02","unit":"bytes",)";
 const std::string kLeaf = R"({"name":"r","size":1,"children":[]})";
 
-// A document whose tree is `tree`, and the message its reading gives.
+// An input and the message its reading gives.
 struct Row {
   std::string input;
   std::string expected;
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.input; }
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.input;
+}
 
 class ReadingErrors : public testing::TestWithParam<Row> {};
 

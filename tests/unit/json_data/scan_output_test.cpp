@@ -41,8 +41,9 @@ TEST(ScanJsonOutput, WritesTheDocumentOfTheScannedTree) {
                                 std::nullopt, Summary<Blocks>{});
   });
   ASSERT_TRUE(result);
-  EXPECT_EQ(out,
-            R"js({"schema-version":"2026-04-02","vorn":"0.23.0","unit":"blocks","tree":{"name":"(total)","size":8,"children":[{"name":"a","size":8,"children":[]}]}})js");
+  EXPECT_EQ(
+      out,
+      R"js({"schema-version":"2026-04-02","vorn":"0.23.0","unit":"blocks","tree":{"name":"(total)","size":8,"children":[{"name":"a","size":8,"children":[]}]}})js");
 }
 
 TEST(ScanJsonOutput, NameThatIsNotUtf8WritesNothing) {

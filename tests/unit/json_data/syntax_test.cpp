@@ -1,0 +1,100 @@
+#include "json_data/syntax.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace vorn::json {
+namespace {
+
+// Whether the strict syntax accepts `text` as one value with only whitespace around it;
+// `error` gets its message otherwise.
+bool accepted(std::string_view text, std::string* error = nullptr) {
+  FILE* file = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+  ::lseek(fileno(file), 0, SEEK_SET);
+  Syntax syntax(fileno(file));
+  const bool ok = syntax.skip_value() && syntax.skip_ws() < 0;
+  if (!ok && error && syntax.error()) *error = *syntax.error();
+  std::fclose(file);
+  return ok;
+}
+
+bool boost_accepts(std::string_view text) {
+  boost::json::parse_options options;
+  options.max_depth = 127;
+  boost::system::error_code ec;
+  boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, options);
+  return !ec;
+}
+
+TEST(JsonSyntax, FloatTextIsShortestWithPointOrExponent) {
+  EXPECT_EQ(float_text(1.5), "1.5");
+  EXPECT_EQ(float_text(100.0), "100.0");
+  EXPECT_EQ(float_text(-0.0), "-0.0");
+  EXPECT_EQ(float_text(18446744073709551616.0), "1.8446744073709552e19");
+  EXPECT_EQ(float_text(1e15), "1000000000000000.0");
+  EXPECT_EQ(float_text(1e16), "1e16");
+  EXPECT_EQ(float_text(0.0001), "0.0001");
+  EXPECT_EQ(float_text(0.00001), "0.00001");
+  EXPECT_EQ(float_text(0.000001), "1e-6");
+  EXPECT_EQ(float_text(1.25e-7), "1.25e-7");
+  EXPECT_EQ(float_text(-12.5), "-12.5");
+}
+
+// Mutations of valid documents must be accepted or refused exactly as Boost.JSON does.
+TEST(JsonSyntax, AgreesWithBoostJsonOnMutatedDocuments) {
+  const std::string seeds[] = {
+      R"({"schema-version":"2026-04-02","vorn":null,"unit":"bytes","tree":{"name":"r\u00e9\n","size":1,"children":[{"name":"a","size":0,"children":[]}]}})",
+      R"([1,-2,3.5e+3,0,-0.0,true,false,null,"\ud83d\ude00\"\\\/\b\f\n\r\t",{},[],{"a":[{}]}])",
+      "\"\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\"",
+  };
+  const std::string alphabet =
+      "{}[]:,\"\\0123456789.eE+-tfnulrsa \n\t\x01\x7f\xC3\xA9\xED\xA0\x80\xFF";
+  std::mt19937 rng(12345);
+  int checked = 0;
+  for (const auto& seed : seeds) {
+    ASSERT_TRUE(accepted(seed)) << seed;
+    for (int round = 0; round < 3000; ++round) {
+      std::string text = seed;
+      const int edits = 1 + static_cast<int>(rng() % 3);
+      for (int e = 0; e < edits && !text.empty(); ++e) {
+        const auto at = rng() % text.size();
+        switch (rng() % 3) {
+          case 0:
+            text[at] = alphabet[rng() % alphabet.size()];
+            break;
+          case 1:
+            text.erase(at, 1);
+            break;
+          default:
+            text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+        }
+      }
+      std::string error;
+      const bool ours = accepted(text, &error);
+      // A number beyond the double range is refused here; Boost.JSON reads it as infinity.
+      if (error.starts_with("number out of range")) continue;
+      EXPECT_EQ(ours, boost_accepts(text)) << text;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 8000);
+}
+
+TEST(JsonSyntax, NestingLimitMatchesBoostDepth127) {
+  for (int depth : {126, 127, 128}) {
+    const auto text = std::string(static_cast<std::size_t>(depth), '[') +
+                      std::string(static_cast<std::size_t>(depth), ']');
+    EXPECT_EQ(accepted(text), depth <= 127);
+    EXPECT_EQ(boost_accepts(text), depth <= 127);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::json
