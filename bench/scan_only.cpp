@@ -1,9 +1,11 @@
 // Times the scan alone (no chart): builds the tree of one path and prints its size and
 // node count. Build by hand against a Release vorn_core, e.g.
-//   g++ -O2 -std=c++20 -Isrc bench/scan_only.cpp build/release/libvorn_core.a -ltbb -lfmt \
-//       -lutf8proc -o build/release/scan_only
+//   g++ -O2 -std=c++20 -Isrc bench/scan_only.cpp build/release/libvorn_core.a
+//       -ltbb -lfmt -lutf8proc -o build/release/scan_only
 // Usage: scan_only [--threads N] [--depth D] PATH
 #include <tbb/global_control.h>
+
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +29,7 @@ std::size_t count_nodes(const T& t) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::size_t threads = 0;
   std::uint64_t depth = 10;
   bool sort = false;
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
                                                   threads);
   }
-  tbb::global_control stack(tbb::global_control::thread_stack_size, std::size_t{64} << 20);
+  tbb::global_control stack(tbb::global_control::thread_stack_size, std::size_t{1} << 30);
   using namespace vorn;
   const Ignorant hardlinks;
   const ErrorOnlyReporter<void (*)(ErrorReport)> reporter{print_error_report};
@@ -67,4 +69,27 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(total), nodes,
               std::chrono::duration<double>(end - start).count(),
               std::chrono::duration<double>(freed - freeing).count());
+  return 0;
+}
+
+// The scan runs on a thread with a 1 GiB stack, as the program's pipeline does, so that
+// chains of 100,000 directories fit.
+int main(int argc, char** argv) {
+  struct Args {
+    int argc;
+    char** argv;
+    int status;
+  } args{argc, argv, 1};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{1} << 30);
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    auto* a = static_cast<Args*>(p);
+    a->status = run(a->argc, a->argv);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, &args) != 0) return 1;
+  pthread_join(thread, nullptr);
+  return args.status;
 }

@@ -100,14 +100,11 @@ class GetInfo {
 
  private:
   std::unique_ptr<Directory> list(const FsPath& path, const Metadata& metadata) const {
-    // Whatever happens below, this subdirectory no longer needs its parent's descriptor.
-    struct Release {
-      const Directory* parent;
-      ~Release() {
-        if (parent) parent->release_opening();
-      }
-    } release{path.parent};
-    if (root_device_ && metadata.dev != *root_device_) return nullptr;
+    if (root_device_ && metadata.dev != *root_device_) {
+      // Not opened at all: the parent no longer waits for this one.
+      if (path.parent) path.parent->release_opening();
+      return nullptr;
+    }
     Listing listing;
     if (path.parent) {
       listing =

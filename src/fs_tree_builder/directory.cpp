@@ -262,6 +262,8 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
   int fd = -1;
   if (parent) {
     fd = parent->open_child(c_name, error);
+    // The listing below needs only the new descriptor.
+    parent->release_opening();
   } else {
     Backoff backoff;
     while ((fd = open_at(AT_FDCWD, c_name, error)) < 0 && out_of_descriptors(error) &&

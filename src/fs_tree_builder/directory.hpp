@@ -97,6 +97,7 @@ struct Listing {
 
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
 // `parent` null), lists it and reads the status of every entry; `metadata` is its status.
+// Counts as the entry's opening for the parent (release_opening), whether it succeeds or not.
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
                       const Metadata& metadata);
 
