@@ -51,11 +51,9 @@ void close_fd(int& fd) {
   ::_exit(127);
 }
 
-}  // namespace
-
-RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
-                      const std::string& working_directory,
-                      const std::vector<std::string>& extra_env) {
+RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text,
+              const std::string& working_directory, const std::vector<std::string>& extra_env,
+              bool close_stdout_reader) {
   RunResult result;
   if (argv.empty()) {
     result.status = 127;
@@ -96,6 +94,9 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
   close_fd(out.write);
   close_fd(err.write);
   close_fd(report.write);
+  // Once the child has exec'd, the parent holds the only read end: closing it leaves the
+  // child writing into a pipe nobody reads.
+  if (close_stdout_reader) close_fd(out.read);
   if (pid < 0) {
     result.status = 127;
     result.err = std::string("run_process: fork: ") + std::strerror(errno);
@@ -161,6 +162,19 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
     result.status = 128 + WTERMSIG(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
+                      const std::string& working_directory,
+                      const std::vector<std::string>& extra_env) {
+  return run(argv, stdin_text, working_directory, extra_env, false);
+}
+
+RunResult run_vorn_into_closed_pipe(std::vector<std::string> args, std::string stdin_text) {
+  args.insert(args.begin(), VORN_BINARY);
+  return run(args, stdin_text, "", {}, true);
 }
 
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text,

@@ -25,4 +25,8 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text = "",
                    std::string working_directory = "", std::vector<std::string> extra_env = {});
 
+// run_vorn with standard output a pipe whose reader has already gone: every write to it
+// fails with EPIPE. out is always empty.
+RunResult run_vorn_into_closed_pipe(std::vector<std::string> args, std::string stdin_text = "");
+
 }  // namespace vorn::test
