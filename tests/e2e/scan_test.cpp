@@ -189,21 +189,30 @@ TEST(ScanDriver, ThreeThreadsWork) {
 TEST(ScanDriver, BlockCountsIgnoreTheByteFormat) {
   TempTree tree;
   tree.file("d/f", 100000);
-  struct stat st {};
-  ASSERT_EQ(::lstat(tree.path("d").c_str(), &st), 0);
+  struct stat dir_st {};
   struct stat file_st {};
+  ASSERT_EQ(::lstat(tree.path("d").c_str(), &dir_st), 0);
   ASSERT_EQ(::lstat(tree.path("d/f").c_str(), &file_st), 0);
-  const auto r =
-      run_vorn({"--quantity=block-count", "--bytes-format=binary", "--total-width=40", "d"}, "",
-               tree.root());
+  const auto r = scan_both_ways(
+      {"--quantity=block-count", "--bytes-format=binary", "--total-width=40", "d"}, tree.root());
   EXPECT_EQ(r.status, 0);
-  // Plain decimal block counts, with no unit letter and no padding for one.
-  const auto total = std::to_string(st.st_blocks + file_st.st_blocks);
-  EXPECT_EQ(r.out.rfind(total + " ┌─┴d", 0) != std::string::npos ||
-                r.out.find("\n" + total + " ┌─┴d") != std::string::npos,
-            true)
-      << r.out;
-  EXPECT_EQ(r.out.find("K"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "\r\r");
+  // Plain decimal block counts: no unit letter, and no room kept for one.
+  const auto file = std::to_string(file_st.st_blocks);
+  const auto total = std::to_string(dir_st.st_blocks + file_st.st_blocks);
+  ASSERT_EQ(file.size(), total.size()) << "the layout below assumes equal widths";
+  const auto last_line = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+  EXPECT_EQ(r.out.rfind(file + "   ┌──f", 0), 0u) << r.out;
+  EXPECT_EQ(last_line.rfind(total + " ┌─┴d  │", 0), 0u) << r.out;
+}
+
+TEST(ScanDriver, JsonInputIgnoresTheThreadCount) {
+  const auto r = run_vorn({"--json-input", "--threads=4", "--total-width=40"},
+                          R"({"schema-version":"2026-04-02","unit":"blocks","tree":)"
+                          R"({"name":"a","size":10,"children":[]}})");
+  EXPECT_EQ(r.out, "10 ┌──a│███████████████████████████│100%\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
