@@ -111,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                          "5096   ├─┴r/a  │██████████████████████                 │ 55%\n"
                          "9192 ┌─┴(total)│███████████████████████████████████████│100%\n") +
                  kAllInside},
+        // Paths are compared by components, whatever their spelling.
+        Case{"SpelledDifferently",
+             {"./r/a/", "r//b", "--max-depth=1"},
+             std::string("9192 ┌──(total)│███████████████████████████████████████│100%\n") +
+                 kAllInside},
+        // The links lie below the depth limit, yet the root counts the file once.
+        Case{"LinksBelowTheDepthLimit",
+             {"--max-depth=1", "one"},
+             std::string("5096 ┌──one│███████████████████████████████████████████│100%\n") +
+                 kAllInside},
         // r/a lies inside r: only r is scanned, so there is no "(total)".
         Case{"OverlappingPathsAreScannedOnce",
              {"r", "r/a"},

@@ -109,6 +109,8 @@ TEST_F(Json, OtherReadersAcceptTheDocument) {
 TEST_F(Json, SharedPartOnlyWithDeduplication) {
   const auto plain = scan({"--json-output", "d"});
   EXPECT_EQ(plain.out.find("\"shared\""), std::string::npos);
+  const auto unlinked = scan({"--json-output", "--deduplicate-hardlinks", "small"});
+  EXPECT_EQ(unlinked.out.find("\"shared\""), std::string::npos) << unlinked.out;
   const auto omitted = scan({"--json-output", "--deduplicate-hardlinks",
                              "--omit-json-shared-details", "--omit-json-shared-summary", "d"});
   EXPECT_EQ(omitted.out.find("\"shared\""), std::string::npos);
