@@ -148,6 +148,24 @@ TEST_F(Json, NameThatIsNotUtf8WritesNoDocument) {
   EXPECT_NE(r.status, 0);
 }
 
+TEST_F(Json, HardlinkPathThatIsNotUtf8IsASerializationFailure) {
+  // Below the depth limit, the name is not in the tree, but its path is in the details.
+  tree_.file("small/deep/bad\xFF", 100);
+  tree_.hardlink("small/deep/bad\xFF", "small/deep/good");
+  const auto r = run_vorn({"--json-output", "--deduplicate-hardlinks", "--max-depth=1", "small"},
+                          "", tree_.root());
+  EXPECT_EQ(r.err, "\r\r[error] SerializationFailure: path contains invalid UTF-8 characters\n");
+  EXPECT_EQ(r.status, 2);
+  // Without the details, the document is whole.
+  const auto summary_only =
+      run_vorn({"--json-output", "--deduplicate-hardlinks", "--omit-json-shared-details",
+                "--quantity=apparent-size", "--max-depth=1", "small"},
+               "", tree_.root());
+  EXPECT_EQ(summary_only.err, "\r\r");
+  EXPECT_EQ(summary_only.status, 0);
+  EXPECT_TRUE(summary_only.out.ends_with(R"("exclusive_shared_size":100}}})")) << summary_only.out;
+}
+
 TEST(JsonInput, PathArgumentConflictsAndLeavesStdinUnread) {
   // The shell's cat prints whatever vorn left unread.
   const auto r =

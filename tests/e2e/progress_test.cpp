@@ -132,6 +132,27 @@ TEST_F(Progress, ASlowScanShowsStatusLinesAndClearsThemBeforeTheChart) {
   EXPECT_NE(r.out.find("(total)"), std::string::npos);
 }
 
+TEST_F(Progress, TheLastStatusLineIsErasedBeforeTheChartAppears) {
+  // Both streams into one pipe show the order of the writes.
+  std::vector<std::string> argv{
+      "/bin/sh",     "-c",         "exec \"$0\" \"$@\" 2>&1", VORN_BINARY,
+      "--threads=1", "--progress", "--max-depth=1",           "--total-width=60"};
+  const auto paths = repeated(60);
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const auto r = test::run_process(argv, "", tree_->root());
+  EXPECT_EQ(r.status, 0);
+  const auto last_status = r.out.rfind("\r(scanned ");
+  ASSERT_NE(last_status, std::string::npos) << "the scan ended before the first status line";
+  const auto status_end = r.out.find(')', last_status) + 1;
+  const auto width = status_end - last_status;
+  const std::string clearing = "\r" + std::string(width, ' ') + "\r";
+  EXPECT_EQ(r.out.compare(status_end, clearing.size(), clearing), 0);
+  const auto chart = r.out.substr(status_end + clearing.size());
+  EXPECT_NE(chart.find(" ┌──(total)│"), std::string::npos) << chart;
+  EXPECT_TRUE(chart.ends_with("│100%\n")) << chart;
+  EXPECT_EQ(chart.find('\r'), std::string::npos);
+}
+
 TEST_F(Progress, AnErrorLineErasesTheStatusLineFirst) {
   auto paths = repeated(30);
   paths.push_back("missing");
