@@ -29,11 +29,12 @@ class OutputFault : public ::testing::Test {
   }
   // Runs vorn through the shell with standard output sent to `sink` (shell syntax), and
   // reports vorn's own exit status on standard error as "status=N".
-  test::RunResult through_shell(std::vector<std::string> args, const std::string& sink) {
+  test::RunResult through_shell(std::vector<std::string> args, const std::string& sink,
+                                const std::string& stdin_text = "") {
     std::vector<std::string> argv{
         "/bin/sh", "-c", "{ \"$0\" \"$@\"; echo \"status=$?\" >&2; } " + sink, VORN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_process(argv);
+    return run_process(argv, stdin_text);
   }
   TempTree tree_;
 };
@@ -74,13 +75,18 @@ TEST_F(OutputFault, JsonIntoAFullDeviceIsASerializationFailure) {
             "status=2\n");
 }
 
-TEST_F(OutputFault, ChartFromJsonIntoAClosedPipeEndsQuietly) {
+// A chart drawn from a document meets its output as a scanned one does.
+TEST_F(OutputFault, ChartFromJson) {
   const std::string document =
       R"({"schema-version":"2026-04-02","unit":"bytes","tree":)"
       R"({"name":"a","size":10,"children":[{"name":"b","size":5,"children":[]}]}})";
   const auto closed = run_vorn_into_closed_pipe({"--json-input"}, document);
   EXPECT_EQ(closed.err, "");
   EXPECT_EQ(closed.status, 0);
+  const auto full = through_shell({"--json-input"}, "> /dev/full", document);
+  EXPECT_EQ(full.err,
+            "[error] Failed to write the chart to stdout: No space left on device (os error "
+            "28)\nstatus=1\n");
 }
 
 }  // namespace
