@@ -75,6 +75,31 @@ TEST_F(OutputFault, JsonIntoAFullDeviceIsASerializationFailure) {
             "status=2\n");
 }
 
+// An output descriptor inherited in non-blocking mode is waited for, not given up on.
+TEST_F(OutputFault, ChartIntoANonBlockingPipeIsWhole) {
+  const auto r = test::run_vorn_into_nonblocking_pipe(chart_of_tree());
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+  const auto normal = test::run_vorn(chart_of_tree());
+  EXPECT_GT(normal.out.size(), 65536u) << "the chart must be longer than a pipe holds";
+  // Compared whole, but not printed: the texts are long.
+  EXPECT_TRUE(r.out == normal.out) << r.out.size() << " bytes instead of " << normal.out.size();
+}
+
+// Fault of the JSON writer: it gives up on EAGAIN instead of waiting for the reader.
+TEST_F(OutputFault, DISABLED_JsonIntoANonBlockingPipeIsWhole) {
+  for (int i = 0; i < 2000; ++i) tree_.file("d/more/g" + std::to_string(i), 0);
+  auto args = chart_of_tree();
+  args.push_back("--json-output");
+  const auto r = test::run_vorn_into_nonblocking_pipe(args);
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+  const auto normal = test::run_vorn(args);
+  EXPECT_GT(normal.out.size(), 65536u) << "the document must be longer than a pipe holds";
+  // Compared whole, but not printed: the texts are long.
+  EXPECT_TRUE(r.out == normal.out) << r.out.size() << " bytes instead of " << normal.out.size();
+}
+
 // A chart drawn from a document meets its output as a scanned one does.
 TEST_F(OutputFault, ChartFromJson) {
   const std::string document =
