@@ -2,6 +2,7 @@
 // output, the error lines and the status-line clearing on standard error, the exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -213,6 +214,44 @@ TEST(ScanDriver, JsonInputIgnoresTheThreadCount) {
   EXPECT_EQ(r.out, "10 ┌──a│███████████████████████████│100%\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
+}
+
+// On a terminal a name cannot drive it: control characters are written escaped. Through a
+// pipe, names are written as they are.
+TEST(ScanDriver, ControlCharactersAreEscapedOnATerminalOnly) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script is not installed";
+  TempTree tree;
+  tree.file("d/a\x1b[31mred", 0);
+  const auto piped = run_vorn({"--total-width=60", "--min-ratio=0", "d"}, "", tree.root());
+  EXPECT_NE(piped.out.find("a\x1b[31mred"), std::string::npos) << piped.out;
+  // script runs the command on a new pseudo-terminal and copies what it shows.
+  const auto shown = test::run_process(
+      {"/usr/bin/script", "-qec", std::string(VORN_BINARY) + " --total-width=60 --min-ratio=0 d",
+       "/dev/null"},
+      "", tree.root());
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("a\\u{1b}[31mred"), std::string::npos) << shown.out;
+}
+
+// /dev/pts is a file system of its own inside /dev on Linux.
+TEST(ScanDriver, OneFileSystemDoesNotListOtherDevices) {
+  struct stat dev {};
+  struct stat pts {};
+  struct stat ptmx {};
+  if (::lstat("/dev", &dev) != 0 || ::lstat("/dev/pts", &pts) != 0 ||
+      ::lstat("/dev/pts/ptmx", &ptmx) != 0 || dev.st_dev == pts.st_dev) {
+    GTEST_SKIP() << "/dev/pts is not a separate file system here";
+  }
+  const std::vector<std::string> args{"--json-output", "--min-ratio=0", "--max-depth=3", "/dev"};
+  const auto all = run_vorn(args);
+  EXPECT_NE(all.out.find(R"({"name":"pts","size":0,"children":[{"name":"ptmx",)"),
+            std::string::npos);
+  auto one_args = args;
+  one_args.push_back("--one-file-system");
+  const auto one = run_vorn(one_args);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_NE(one.out.find(R"({"name":"pts","size":0,"children":[]})"), std::string::npos);
 }
 
 }  // namespace
