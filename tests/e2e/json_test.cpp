@@ -34,6 +34,8 @@ class Json : public ::testing::Test {
     tree_.symlink("f1", "d/link");
     tree_.file("small/a", 10);
     tree_.file("small/b", 30);
+    tree_.file("two/a", 1);
+    tree_.file("two/b", 2);
   }
   // Apparent sizes unless the options choose another quantity.
   test::RunResult scan(std::vector<std::string> more) {
@@ -61,18 +63,22 @@ TEST_F(Json, ExactDocumentOfASmallTree) {
 
 TEST_F(Json, ReadingTheDocumentBackDrawsTheScannedChart) {
   struct Variant {
-    std::vector<std::string> options;
-    std::vector<std::string> json_only;
+    std::vector<std::string> options;    // for the scans
+    std::vector<std::string> json_only;  // for the scan that writes the document
+    std::vector<std::string> layout;     // for all three runs
   };
-  for (const auto& [options, json_only] : std::vector<Variant>{
-           {{}, {}},
-           {{"--max-depth=1"}, {}},
-           {{"--deduplicate-hardlinks"}, {}},
-           {{"--deduplicate-hardlinks"}, {"--omit-json-shared-summary"}},
-           {{"--quantity=block-count", "--deduplicate-hardlinks"}, {}},
+  for (const auto& [options, json_only, layout] : std::vector<Variant>{
+           {{}, {}, {}},
+           {{"--max-depth=1"}, {}, {}},
+           {{"--no-sort", "two", "d"}, {}, {"--top-down", "--align-right"}},
+           {{"--deduplicate-hardlinks"}, {}, {}},
+           {{"--deduplicate-hardlinks"}, {"--omit-json-shared-summary"}, {"--top-down"}},
+           {{"--quantity=block-count", "--deduplicate-hardlinks"}, {}, {"--align-right"}},
        }) {
-    SCOPED_TRACE(::testing::PrintToString(options) + ::testing::PrintToString(json_only));
+    SCOPED_TRACE(::testing::PrintToString(options) + ::testing::PrintToString(json_only) +
+                 ::testing::PrintToString(layout));
     auto scan_args = options;
+    scan_args.insert(scan_args.end(), layout.begin(), layout.end());
     scan_args.push_back("d");
     const auto chart = scan(scan_args);
     ASSERT_EQ(chart.status, 0);
@@ -81,8 +87,9 @@ TEST_F(Json, ReadingTheDocumentBackDrawsTheScannedChart) {
     const auto document = scan(scan_args);
     ASSERT_EQ(document.status, 0);
     // The chart options only: the document holds everything else.
-    const auto drawn =
-        run_vorn({"--json-input", "--bytes-format=plain", "--total-width=60"}, document.out);
+    std::vector<std::string> draw_args{"--json-input", "--bytes-format=plain", "--total-width=60"};
+    draw_args.insert(draw_args.end(), layout.begin(), layout.end());
+    const auto drawn = run_vorn(draw_args, document.out);
     EXPECT_EQ(drawn.err, "");
     EXPECT_EQ(drawn.status, 0);
     // A chart read back ends its summary with one more line feed than a scan's.
