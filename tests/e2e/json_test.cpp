@@ -225,6 +225,49 @@ TEST(JsonInput, BadDocuments) {
   EXPECT_EQ(trailing.status, 3);
 }
 
+TEST(JsonInput, SummaryStoredComputedOrAbsent) {
+  const std::string chart = "10 ┌─┴a  │█████████████████████████│100%\n";
+  struct Case {
+    const char* label;
+    std::string shared;
+    std::string after_chart;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"no shared part", "", ""},
+           {"empty details", R"(,"shared":{"details":[]})", "There are no hardlinks.\n\n"},
+           {"zero summary",
+            R"(,"shared":{"summary":{"inodes":0,"exclusive_inodes":0,"all_links":0,)"
+            R"("detected_links":0,"exclusive_links":0,"shared_size":0,"exclusive_shared_size":0}})",
+            "There are no hardlinks.\n\n"},
+           // A path listed twice is one path.
+           {"details only",
+            R"(,"shared":{"details":[{"ino":1,"dev":1,"size":5,"links":3,"paths":["a/b","a/b"]}]})",
+            "Hardlinks detected! All hardlinks within this tree have links without\n"
+            "* Number of shared inodes: 1\n"
+            "* Total number of links: 3 total, 1 detected\n"
+            "* Total shared size: 5\n\n"},
+           // The stored summary wins over the details; blocks ignore --bytes-format.
+           {"summary and details",
+            R"(,"shared":{"details":[{"ino":1,"dev":1,"size":5,"links":3,"paths":["a/b"]}],)"
+            R"("summary":{"inodes":2,"exclusive_inodes":1,"all_links":4,"detected_links":3,)"
+            R"("exclusive_links":2,"shared_size":4096,"exclusive_shared_size":2048}})",
+            "Hardlinks detected! Some files have links outside this tree\n"
+            "* Number of shared inodes: 2 total, 1 exclusive\n"
+            "* Total number of links: 4 total, 3 detected, 2 exclusive\n"
+            "* Total shared size: 4096 total, 2048 exclusive\n\n"},
+       }) {
+    SCOPED_TRACE(c.label);
+    const auto r = run_vorn({"--json-input", "--total-width=40", "--bytes-format=metric"},
+                            R"({"schema-version":"2026-04-02","unit":"blocks","tree":)"
+                            R"({"name":"a","size":10,"children":[{"name":"b","size":5,)"
+                            R"("children":[]}]})" +
+                                c.shared + "}");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), chart + c.after_chart);
+  }
+}
+
 TEST(JsonInput, JsonOutputWithJsonInputDrawsTheChart) {
   const auto r = run_vorn(
       {"--json-input", "--json-output", "--total-width=40"},
