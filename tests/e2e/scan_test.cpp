@@ -245,8 +245,8 @@ TEST(ScanDriver, OneFileSystemDoesNotListOtherDevices) {
   }
   const std::vector<std::string> args{"--json-output", "--min-ratio=0", "--max-depth=3", "/dev"};
   const auto all = run_vorn(args);
-  EXPECT_NE(all.out.find(R"({"name":"pts","size":0,"children":[{"name":"ptmx",)"),
-            std::string::npos);
+  // Other tests open terminals meanwhile, so which entries /dev/pts holds varies.
+  EXPECT_NE(all.out.find(R"({"name":"pts","size":0,"children":[{"name":")"), std::string::npos);
   auto one_args = args;
   one_args.push_back("--one-file-system");
   const auto one = run_vorn(one_args);
