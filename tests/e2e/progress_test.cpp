@@ -153,6 +153,14 @@ TEST_F(Progress, TheLastStatusLineIsErasedBeforeTheChartAppears) {
   EXPECT_EQ(chart.find('\r'), std::string::npos);
 }
 
+TEST_F(Progress, TheJsonDocumentFollowsTheClearing) {
+  const auto r = slow_scan({"--json-output"}, repeated(60));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(check_stream(r.err).empty());
+  EXPECT_EQ(r.out.rfind(R"({"schema-version":"2026-04-02",)", 0), 0u);
+  EXPECT_TRUE(r.out.ends_with("}")) << r.out.substr(r.out.size() - 100);
+}
+
 TEST_F(Progress, AnErrorLineErasesTheStatusLineFirst) {
   auto paths = repeated(30);
   paths.push_back("missing");
