@@ -158,7 +158,7 @@ TEST_F(Progress, TheJsonDocumentFollowsTheClearing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(check_stream(r.err).empty());
   EXPECT_EQ(r.out.rfind(R"({"schema-version":"2026-04-02",)", 0), 0u);
-  EXPECT_TRUE(r.out.ends_with("}")) << r.out.substr(r.out.size() - 100);
+  EXPECT_TRUE(r.out.ends_with("}")) << r.out.substr(r.out.size() > 100 ? r.out.size() - 100 : 0);
 }
 
 TEST_F(Progress, AnErrorLineErasesTheStatusLineFirst) {
