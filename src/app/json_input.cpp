@@ -2,15 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <tuple>
 
-#include <fmt/format.h>
-
+#include "app/output.hpp"
 #include "data_tree/reflection.hpp"
 #include "hardlink/summary_display.hpp"
-#include "status_board.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {
@@ -65,13 +61,8 @@ Expected<void, RuntimeError> run_json_input(ColumnWidthDistribution distribution
       },
       data->body);
   if (!text) return unexpected(std::move(text.error()));
-  if (!write_all(STDOUT_FILENO, *text)) {
-    const int error = errno;
-    return unexpected(RuntimeError{
-        OtherFailure{fmt::format("Failed to write the chart to standard output: {} (os error {})",
-                                 std::strerror(error), error)}});
-  }
-  return {};
+  // The same rules as a scan's chart: a reader that went away ends the run quietly.
+  return write_chart(*text);
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "app/output.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,11 @@ Expected<void, RuntimeError> write_chart(std::string_view text) {
       const int e = errno;
       if (e == EINTR) continue;
       if (e == EPIPE) return {};
+      // A descriptor inherited in non-blocking mode: wait until the reader makes room.
+      if (e == EAGAIN || e == EWOULDBLOCK) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (::poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return unexpected(RuntimeError{OtherFailure{fmt::format(
           "Failed to write the chart to stdout: {} (os error {})", std::strerror(e), e)}});
     }

@@ -35,6 +35,8 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+enum class StdoutMode { Normal, ClosedReader, NonBlockingSlowReader };
+
 [[noreturn]] void child(const Pipe& in, const Pipe& out, const Pipe& err, const Pipe& report,
                         char* const* argv, char* const* envp, const char* cwd) {
   // The parent ignores SIGPIPE; the child starts with the default disposition.
@@ -51,11 +53,9 @@ void close_fd(int& fd) {
   ::_exit(127);
 }
 
-}  // namespace
-
-RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
-                      const std::string& working_directory,
-                      const std::vector<std::string>& extra_env) {
+RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text,
+              const std::string& working_directory, const std::vector<std::string>& extra_env,
+              StdoutMode mode) {
   RunResult result;
   if (argv.empty()) {
     result.status = 127;
@@ -90,18 +90,28 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
     result.err = std::string("run_process: pipe: ") + std::strerror(errno);
     return result;
   }
+  // The flag belongs to the pipe's open file description, which the child shares.
+  if (mode == StdoutMode::NonBlockingSlowReader) {
+    ::fcntl(out.write, F_SETFL, ::fcntl(out.write, F_GETFL) | O_NONBLOCK);
+  }
   const pid_t pid = ::fork();
   if (pid == 0) child(in, out, err, report, cargv.data(), cenv.data(), cwd);
   close_fd(in.read);
   close_fd(out.write);
   close_fd(err.write);
   close_fd(report.write);
+  // Once the child has exec'd, the parent holds the only read end: closing it leaves the
+  // child writing into a pipe nobody reads.
+  if (mode == StdoutMode::ClosedReader) close_fd(out.read);
   if (pid < 0) {
     result.status = 127;
     result.err = std::string("run_process: fork: ") + std::strerror(errno);
     for (int* fd : {&in.write, &out.read, &err.read, &report.read}) close_fd(*fd);
     return result;
   }
+
+  // A reader that comes late lets the child fill the pipe first.
+  if (mode == StdoutMode::NonBlockingSlowReader) ::usleep(300000);
 
   std::size_t written = 0;
   if (stdin_text.empty()) close_fd(in.write);
@@ -161,6 +171,25 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
     result.status = 128 + WTERMSIG(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
+                      const std::string& working_directory,
+                      const std::vector<std::string>& extra_env) {
+  return run(argv, stdin_text, working_directory, extra_env, StdoutMode::Normal);
+}
+
+RunResult run_vorn_into_closed_pipe(std::vector<std::string> args, std::string stdin_text) {
+  args.insert(args.begin(), VORN_BINARY);
+  return run(args, stdin_text, "", {}, StdoutMode::ClosedReader);
+}
+
+RunResult run_vorn_into_nonblocking_pipe(std::vector<std::string> args,
+                                         std::string working_directory) {
+  args.insert(args.begin(), VORN_BINARY);
+  return run(args, "", working_directory, {}, StdoutMode::NonBlockingSlowReader);
 }
 
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text,

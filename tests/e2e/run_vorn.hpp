@@ -25,4 +25,13 @@ RunResult run_process(const std::vector<std::string>& argv, const std::string& s
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text = "",
                    std::string working_directory = "", std::vector<std::string> extra_env = {});
 
+// run_vorn with standard output a pipe whose reader has already gone: every write to it
+// fails with EPIPE. out is always empty.
+RunResult run_vorn_into_closed_pipe(std::vector<std::string> args, std::string stdin_text = "");
+
+// run_vorn with standard output a non-blocking pipe that the test starts to drain only after
+// 300 ms, so that a long output fills it and a write fails with EAGAIN.
+RunResult run_vorn_into_nonblocking_pipe(std::vector<std::string> args,
+                                         std::string working_directory = "");
+
 }  // namespace vorn::test

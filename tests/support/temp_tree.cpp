@@ -26,6 +26,16 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
+  // A path cannot reach the bottom of a chain: lift it up one level at a time, until a path
+  // can.
+  for (const auto& parent : chains_) {
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) continue;
+    while (::renameat(fd, "d/d", fd, "up") == 0 && ::unlinkat(fd, "d", AT_REMOVEDIR) == 0 &&
+           ::renameat(fd, "up", fd, "d") == 0) {
+    }
+    ::close(fd);
+  }
   std::error_code ec;
   // Restore permissions a test may have removed so the tree can be deleted.
   for (auto it = std::filesystem::recursive_directory_iterator(
@@ -84,6 +94,21 @@ void TempTree::hardlink(std::string_view existing, std::string_view relative) co
   const auto p = path(relative);
   make_parent(p);
   check(::link(path(existing).c_str(), p.c_str()) == 0, "link " + p);
+}
+
+int TempTree::chain(std::string_view relative, int levels) {
+  const auto parent = path(relative);
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+  check(fd >= 0, "open " + parent);
+  chains_.push_back(parent);
+  for (int i = 0; i < levels; ++i) {
+    check(::mkdirat(fd, "d", 0755) == 0, "mkdir in chain");
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    check(next >= 0, "open in chain");
+    fd = next;
+  }
+  return fd;
 }
 
 }  // namespace vorn::testing

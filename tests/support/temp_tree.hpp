@@ -2,6 +2,7 @@
 // A directory tree made for one test in a fresh temporary directory and removed afterwards.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::testing {
 
@@ -27,9 +28,14 @@ class TempTree {
   void symlink(std::string_view target, std::string_view relative) const;
   // Creates a hard link at `relative` to the existing `existing`.
   void hardlink(std::string_view existing, std::string_view relative) const;
+  // Creates `levels` nested directories named "d" in the existing directory `relative`,
+  // deeper than any path can reach, and returns a descriptor of the deepest one (the
+  // caller closes it). The destructor takes the chain apart.
+  int chain(std::string_view relative, int levels);
 
  private:
   std::string root_;
+  std::vector<std::string> chains_;
 };
 
 }  // namespace vorn::testing

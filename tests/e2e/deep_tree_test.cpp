@@ -1,0 +1,73 @@
+// A tree far deeper than a path can reach runs through every stage of the pipeline (scan,
+// cull, sort, deduplication, chart, JSON) without exhausting a stack.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/run_vorn.hpp"
+#include "e2e/scan_support.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+
+using test::run_vorn;
+using test::scan_both_ways;
+using testing::TempTree;
+
+// 3000 levels of "d/": a path of 6000 bytes, beyond what the system resolves.
+constexpr int kLevels = 3000;
+
+class DeepTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.dir("r");
+    const int bottom = tree_.chain("r", kLevels);
+    const int file = ::openat(bottom, "x", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "0123456789", 10), 10);
+    ::close(file);
+    ASSERT_EQ(::linkat(bottom, "x", bottom, "y", 0), 0);
+    ::close(bottom);
+  }
+  TempTree tree_;
+};
+
+TEST_F(DeepTree, ChartWithSharedFileAtTheBottom) {
+  VORN_REQUIRE_4096_BYTE_DIRECTORIES(tree_.root());
+  const auto r = scan_both_ways(
+      test::exact_chart({"--min-ratio=0", "--max-depth=inf", "--deduplicate-hardlinks", "r"}),
+      tree_.root());
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+  const std::string total = std::to_string(4096 * (kLevels + 1) + 10);
+  EXPECT_NE(r.out.find("\n" + total + " ┌─┴r"), std::string::npos);
+  EXPECT_TRUE(
+      r.out.ends_with("* Number of shared inodes: 1\n"
+                      "* Total number of links: 2\n"
+                      "* Total shared size: 10\n"));
+}
+
+TEST_F(DeepTree, JsonDocumentIsWrittenButTooDeepToReadBack) {
+  const auto r = scan_both_ways(
+      {"--quantity=apparent-size", "--min-ratio=0", "--max-depth=inf", "--deduplicate-hardlinks",
+       "--omit-json-shared-details", "--json-output", "r"},
+      tree_.root());
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+  // Both links at the bottom are in the document.
+  EXPECT_NE(r.out.find(R"({"name":"x","size":10,"children":[]})"), std::string::npos);
+  EXPECT_NE(r.out.find(R"({"name":"y","size":10,"children":[]})"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with(R"("shared_size":10,"exclusive_shared_size":10}}})"));
+  // The reader accepts 62 levels below the root; deeper documents are refused, not a crash.
+  const auto back = run_vorn({"--json-input"}, r.out);
+  EXPECT_EQ(back.out, "");
+  EXPECT_EQ(back.err.rfind("[error] DeserializationFailure: recursion limit exceeded", 0), 0u)
+      << back.err;
+  EXPECT_EQ(back.status, 3);
+}
+
+}  // namespace
+}  // namespace vorn

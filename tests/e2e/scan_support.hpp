@@ -1,0 +1,48 @@
+#pragma once
+// Helpers shared by the end-to-end tests that scan a tree made for the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_vorn.hpp"
+
+namespace vorn::test {
+
+// Options that make a chart independent of the terminal and of the block allocator.
+inline std::vector<std::string> exact_chart(std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"--quantity=apparent-size", "--bytes-format=plain",
+                                "--total-width=60"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// Runs vorn once with one worker and once with eight; a scan must not depend on how its work
+// was split, so the two runs must agree byte for byte. Returns the first run.
+inline RunResult scan_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+  auto one = args;
+  one.insert(one.begin(), "--threads=1");
+  auto eight = args;
+  eight.insert(eight.begin(), "--threads=8");
+  const auto a = run_vorn(one, "", cwd);
+  const auto b = run_vorn(eight, "", cwd);
+  EXPECT_EQ(a.out, b.out) << "stdout differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.status, b.status);
+  return a;
+}
+
+// The charts with exact numbers assume that a directory's own entry has 4096 bytes, as on
+// ext4; other file systems give other figures.
+inline bool directories_have_4096_bytes(const std::string& dir) {
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && st.st_size == 4096;
+}
+
+#define VORN_REQUIRE_4096_BYTE_DIRECTORIES(dir)                                    \
+  if (!::vorn::test::directories_have_4096_bytes(dir))                             \
+  GTEST_SKIP() << "the temporary directory's file system does not give 4096-byte " \
+                  "directories"
+
+}  // namespace vorn::test
