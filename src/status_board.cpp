@@ -1,5 +1,7 @@
 #include "status_board.hpp"
 
+#include "fd_write.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,17 +11,7 @@ namespace vorn {
 
 StatusBoard GLOBAL_STATUS_BOARD;
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool write_all(int fd, std::string_view bytes) { return write_fully(fd, bytes) == 0; }
 
 namespace {
 // "\r", `width` spaces and "\r": overwrites the status line with blanks and returns to its start.

@@ -1,6 +1,5 @@
 #include "app/output.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,26 +7,15 @@
 
 #include <fmt/format.h>
 
+#include "fd_write.hpp"
+
 namespace vorn {
 
 Expected<void, RuntimeError> write_chart(std::string_view text) {
-  while (!text.empty()) {
-    const auto n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      const int e = errno;
-      if (e == EINTR) continue;
-      if (e == EPIPE) return {};
-      // A descriptor inherited in non-blocking mode: wait until the reader makes room.
-      if (e == EAGAIN || e == EWOULDBLOCK) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        if (::poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
-      }
-      return unexpected(RuntimeError{OtherFailure{fmt::format(
-          "Failed to write the chart to stdout: {} (os error {})", std::strerror(e), e)}});
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  const int e = write_fully(STDOUT_FILENO, text);
+  if (e == 0 || e == EPIPE) return {};
+  return unexpected(RuntimeError{OtherFailure{
+      fmt::format("Failed to write the chart to stdout: {} (os error {})", std::strerror(e), e)}});
 }
 
 }  // namespace vorn

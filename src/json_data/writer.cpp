@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "fd_write.hpp"
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
 #include "utf8.hpp"
@@ -58,16 +59,7 @@ class FdSink {
 
  private:
   void write_out(const char* data, std::size_t size) {
-    while (size > 0 && error_ == 0) {
-      const auto n = ::write(fd_, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return;
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
+    if (error_ == 0) error_ = write_fully(fd_, std::string_view(data, size));
   }
 
   int fd_;

@@ -86,8 +86,8 @@ TEST_F(OutputFault, ChartIntoANonBlockingPipeIsWhole) {
   EXPECT_TRUE(r.out == normal.out) << r.out.size() << " bytes instead of " << normal.out.size();
 }
 
-// Fault of the JSON writer: it gives up on EAGAIN instead of waiting for the reader.
-TEST_F(OutputFault, DISABLED_JsonIntoANonBlockingPipeIsWhole) {
+// A non-blocking standard output makes the writer wait for the reader, not give up.
+TEST_F(OutputFault, JsonIntoANonBlockingPipeIsWhole) {
   for (int i = 0; i < 2000; ++i) tree_.file("d/more/g" + std::to_string(i), 0);
   auto args = chart_of_tree();
   args.push_back("--json-output");
