@@ -1,0 +1,307 @@
+// End-to-end checks on hostile input: a chain deeper than any path, a descriptor limit
+// far below the tree's width, a tree that changes during the scan, names that would drive
+// a terminal, and documents built to break the reader. The large versions of these cases
+// live in tests/hostile/heavy_test.cpp.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/run_vorn.hpp"
+#include "hostile/churn.hpp"
+#include "hostile/fixtures.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+
+using test::run_vorn;
+
+// Removes a tree too deep for TempTree's own clean-up.
+struct DeepRemoval {
+  std::string path;
+  ~DeepRemoval() { test::remove_tree(path); }
+};
+
+// Standard error without the carriage returns that erase the (empty) status line.
+std::string without_status_erasing(std::string err) {
+  std::erase(err, '\r');
+  return err;
+}
+
+TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
+  testing::TempTree t;
+  test::make_chain(t.root(), "chain", 5000);
+  DeepRemoval removal{t.path("chain")};
+  const auto expected = test::du_blocks(t.path("chain"));
+  ASSERT_TRUE(expected);
+
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"--max-depth=inf", "--min-ratio=0"}, {"--deduplicate-hardlinks"}};
+  for (const auto& mode : modes) {
+    auto args = mode;
+    args.insert(args.end(), {"--quantity=block-count", "--total-width=100", t.path("chain")});
+    const auto r = run_vorn(args);
+    SCOPED_TRACE(::testing::PrintToString(mode));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(without_status_erasing(r.err), "");
+    EXPECT_EQ(test::chart_total(r.out), expected);
+  }
+
+  const auto json = run_vorn({"--json-output", "--quantity=block-count", "--max-depth=inf",
+                              "--min-ratio=0", t.path("chain")});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(without_status_erasing(json.err), "");
+  EXPECT_EQ(test::json_total(json.out), expected);
+  // Reading it back stops at the reader's nesting limit instead of overflowing the stack.
+  const auto back = run_vorn({"--json-input"}, json.out);
+  EXPECT_EQ(back.status, 3);
+  EXPECT_EQ(back.out, "");
+  EXPECT_NE(back.err.find("recursion limit exceeded"), std::string::npos) << back.err;
+}
+
+TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
+  testing::TempTree t;
+  test::make_chain(t.root(), "level-with-a-long-name", 400);
+  DeepRemoval removal{t.path("level-with-a-long-name")};
+  std::string bottom = t.path("level-with-a-long-name");
+  for (int i = 1; i < 400; ++i) bottom += "/level-with-a-long-name";
+  ASSERT_GT(bottom.size(), 8192u);
+  // Create the links from a descriptor: the path is too long for the system calls.
+  int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < 400; ++i) {
+    const int next = ::openat(fd, "level-with-a-long-name", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  const int file = ::openat(fd, "a", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(file, "data", 4), 4);
+  ::close(file);
+  ASSERT_EQ(::linkat(fd, "a", fd, "b", 0), 0);
+  ::close(fd);
+
+  const auto r =
+      run_vorn({"--json-output", "--deduplicate-hardlinks", t.path("level-with-a-long-name")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = boost::json::parse(r.out);
+  const auto& paths = doc.at("shared").at("details").at(0).at("paths").as_array();
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].as_string(), bottom + "/a");
+  EXPECT_EQ(paths[1].as_string(), bottom + "/b");
+}
+
+TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
+  testing::TempTree t;
+  test::make_forest(t.root(), 24, 60);
+  const auto expected = test::du_blocks(t.root());
+  ASSERT_TRUE(expected);
+  const auto r = run_vorn({"--threads=15", "--quantity=block-count", "--max-depth=1", t.root()}, "",
+                          "", {}, 32);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(without_status_erasing(r.err), "");
+  EXPECT_EQ(test::chart_total(r.out), expected);
+}
+
+TEST(HostileDescriptors, BelowAnyUsefulLimitEveryLossIsReported) {
+  testing::TempTree t;
+  test::make_forest(t.root(), 16, 20);
+  const auto expected = test::du_blocks(t.root());
+  ASSERT_TRUE(expected);
+  for (const unsigned long limit : {8ul, 12ul, 16ul}) {
+    SCOPED_TRACE(limit);
+    const auto r = run_vorn({"--threads=15", "--quantity=block-count", "--max-depth=1", t.root()},
+                            "", "", {}, limit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto total = test::chart_total(r.out);
+    ASSERT_TRUE(total);
+    if (*total == *expected) {
+      EXPECT_EQ(without_status_erasing(r.err), "");
+    } else {
+      // Short only by what it says it could not read, and never over.
+      EXPECT_LT(*total, *expected);
+      ASSERT_NE(without_status_erasing(r.err), "");
+      for (const auto& line : test::lines_of(without_status_erasing(r.err))) {
+        EXPECT_EQ(line.rfind("[error] ", 0), 0u) << line;
+        EXPECT_NE(line.find("Too many open files (os error 24)"), std::string::npos) << line;
+      }
+    }
+  }
+}
+
+// Checks a document written during churn: names are unique among siblings (nothing was
+// counted twice) and each directory is at least as large as its children together.
+void expect_consistent(const boost::json::object& node) {
+  const auto& children = node.at("children").as_array();
+  std::set<std::string> names;
+  std::uint64_t sum = 0;
+  for (const auto& child : children) {
+    const auto& object = child.as_object();
+    EXPECT_TRUE(names.insert(std::string(object.at("name").as_string())).second)
+        << "twice: " << object.at("name");
+    sum += object.at("size").to_number<std::uint64_t>();
+    expect_consistent(object);
+  }
+  EXPECT_GE(node.at("size").to_number<std::uint64_t>(), sum);
+}
+
+// One run over a changing tree: a clean end, only error lines on standard error, and a
+// document that is consistent and reads back.
+void check_one_churn_run(const std::string& root, const std::vector<std::string>& mode) {
+  auto args = mode;
+  args.insert(args.end(), {"--json-output", "--max-depth=inf", "--min-ratio=0", root});
+  const auto r = run_vorn(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& line : test::lines_of(without_status_erasing(r.err))) {
+    EXPECT_EQ(line.rfind("[error] ", 0), 0u) << line;
+  }
+  const auto doc = boost::json::parse(r.out);
+  expect_consistent(doc.at("tree").as_object());
+  const auto back = run_vorn({"--json-input"}, r.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+}
+
+TEST(HostileChurn, ScanOfAChangingTreeEndsCleanAndCountsNothingTwice) {
+  testing::TempTree t;
+  test::Churn churn(t.root(), 7);
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    check_one_churn_run(t.root(), run % 2 == 0 ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"-H", "--threads=4"});
+  }
+  EXPECT_GT(churn.changes(), 0u);
+}
+
+// Runs vorn with standard output on a pseudo-terminal and returns what it wrote there.
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 120;
+  size.ws_row = 40;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+  std::vector<std::string> words{VORN_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int null = ::open("/dev/null", O_RDWR);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::dup2(null, STDIN_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  ::close(null);
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST(HostileNames, ControlCharactersAreEscapedOnATerminalOnly) {
+  testing::TempTree t;
+  const std::map<std::string, std::string> names = {
+      {"a\x01"
+       "b",
+       "a\\u{1}b"},
+      {"c\x7f"
+       "d",
+       "c\\u{7f}d"},
+      {"e\xc2\x9b"
+       "f",
+       "e\\u{9b}f"},
+      {"g\x1b[31mh", "g\\u{1b}[31mh"},
+      {"i\tj", "i\\tj"},
+  };
+  for (const auto& [raw, escaped] : names) t.file(raw, 100);
+
+  const auto terminal = run_on_terminal({"--min-ratio=0", "--total-width=100", t.root()});
+  for (const auto& [raw, escaped] : names) {
+    EXPECT_NE(terminal.find(escaped), std::string::npos) << escaped << "\n" << terminal;
+    EXPECT_EQ(terminal.find(raw), std::string::npos) << escaped;
+  }
+  for (const char c : terminal) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_FALSE((byte < 0x20 && c != '\n' && c != '\r') || byte == 0x7f) << int{byte};
+  }
+  EXPECT_EQ(terminal.find("\xc2\x9b"), std::string::npos);
+
+  const auto piped = run_vorn({"--min-ratio=0", "--total-width=100", t.root()});
+  EXPECT_EQ(piped.status, 0);
+  for (const auto& [raw, escaped] : names) {
+    EXPECT_NE(piped.out.find(raw), std::string::npos) << escaped;
+    EXPECT_EQ(piped.out.find(escaped), std::string::npos) << escaped;
+  }
+}
+
+std::string document_with_root_size(const std::string& size) {
+  return R"({"schema-version":"2026-04-02","unit":"bytes","tree":{"name":"r","size":)" + size +
+         R"(,"children":[]}})";
+}
+
+std::string document_with_root_name(const std::string& json_string) {
+  return R"({"schema-version":"2026-04-02","unit":"bytes","tree":{"name":")" + json_string +
+         R"(","size":1,"children":[]}})";
+}
+
+std::string deep_document(std::size_t levels) {
+  std::string doc = R"({"schema-version":"2026-04-02","unit":"bytes","tree":)";
+  for (std::size_t i = 0; i < levels; ++i) doc += R"({"name":"n","size":1,"children":[)";
+  doc += R"({"name":"n","size":1,"children":[]})";
+  for (std::size_t i = 0; i < levels; ++i) doc += "]}";
+  return doc + "}";
+}
+
+TEST(HostileDocuments, EachIsRefusedWithItsMessageAndNothingOnStandardOutput) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {deep_document(100000), "recursion limit exceeded"},
+      {R"({"schema-version":"2026-04-02","x":)" + std::string(100000, '['),
+       "recursion limit exceeded"},
+      {document_with_root_size("18446744073709551616"), "expected u64"},
+      {document_with_root_size("99999999999999999999999999999"), "expected u64"},
+      {document_with_root_size("-1"), "invalid value: integer `-1`, expected u64"},
+      {document_with_root_size("1.5"), "invalid type: floating point `1.5`, expected u64"},
+      {document_with_root_size("1e3"), "expected u64"},
+      {document_with_root_name("\xff\xfe"), "invalid unicode code point"},
+      {document_with_root_name("\xed\xa0\x80"), "invalid unicode code point"},
+      {document_with_root_name("\\ud800"), "unexpected end of hex escape"},
+      {document_with_root_name("\\ud800x"), "unexpected end of hex escape"},
+      {document_with_root_name("\\udc00"), "lone leading surrogate in hex escape"},
+      {document_with_root_name("\\ud800\\u0041"), "lone leading surrogate in hex escape"},
+      {std::string(1 << 20, ' ') + "{", "EOF while parsing an object"},
+  };
+  for (const auto& [doc, message] : cases) {
+    SCOPED_TRACE(doc.substr(0, 120));
+    const auto r = run_vorn({"--json-input"}, doc);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("[error] DeserializationFailure: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
+  // The largest size there is still reads.
+  const auto max = run_vorn({"--json-input"}, document_with_root_size("18446744073709551615"));
+  EXPECT_EQ(max.status, 0) << max.err;
+}
+
+}  // namespace
+}  // namespace vorn
