@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -301,6 +302,126 @@ TEST(HostileDocuments, EachIsRefusedWithItsMessageAndNothingOnStandardOutput) {
   // The largest size there is still reads.
   const auto max = run_vorn({"--json-input"}, document_with_root_size("18446744073709551615"));
   EXPECT_EQ(max.status, 0) << max.err;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The large cases run only from `make test-hostile` (tests/hostile/run.sh), which sets
+// VORN_HOSTILE_HEAVY; each takes from seconds to minutes.
+bool heavy_enabled() {
+  return std::getenv("VORN_HOSTILE_HEAVY") != nullptr;
+}
+
+TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
+  if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
+  testing::TempTree t;
+  test::make_chain(t.root(), "d", 100000);
+  DeepRemoval removal{t.path("d")};
+  const auto du = test::du_run(t.path("d"));
+  const auto expected = du.total;
+  ASSERT_TRUE(expected);
+  const auto du_text = "status " + std::to_string(du.status) + ", " + std::to_string(*expected);
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"--max-depth=inf", "--min-ratio=0"}, {"--deduplicate-hardlinks"}, {"--top-down"}};
+  for (const auto& mode : modes) {
+    auto args = mode;
+    args.insert(args.end(), {"--quantity=block-count", t.path("d")});
+    const auto r = run_vorn(args);
+    SCOPED_TRACE(::testing::PrintToString(mode));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(without_status_erasing(r.err), "");
+    const auto lines = test::lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    // Top-down puts the root first.
+    const auto total =
+        test::chart_total(mode == std::vector<std::string>{"--top-down"} ? lines.front() : r.out);
+    EXPECT_EQ(total, expected);
+    test::comparison_row(
+        "100,000-level chain, chart " + ::testing::PrintToString(mode),
+        "status " + std::to_string(r.status) + ", " + (total ? std::to_string(*total) : "no total"),
+        du_text);
+  }
+  const auto json = run_vorn({"--json-output", "--quantity=block-count", "--max-depth=inf",
+                              "--min-ratio=0", "--deduplicate-hardlinks", t.path("d")});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(without_status_erasing(json.err), "");
+  EXPECT_EQ(test::json_total(json.out), expected);
+  const auto json_total = test::json_total(json.out);
+  test::comparison_row("100,000-level chain, --json-output -H",
+                       "status " + std::to_string(json.status) + ", " +
+                           (json_total ? std::to_string(*json_total) : "no total"),
+                       du_text);
+  const auto back = run_vorn({"--json-input"}, json.out);
+  EXPECT_EQ(back.status, 3);
+  EXPECT_EQ(back.out, "");
+  EXPECT_NE(back.err.find("recursion limit exceeded"), std::string::npos) << back.err;
+}
+
+TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
+  if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
+  testing::TempTree t;
+  test::Churn churn(t.root(), 11);
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"-H"}, {"--threads=1"}, {"--quantity=apparent-size", "-H", "--threads=15"}};
+  std::map<int, int> du_statuses;
+  int du_errors = 0;
+  for (int run = 0; run < 100; ++run) {
+    SCOPED_TRACE(run);
+    check_one_churn_run(t.root(), modes[static_cast<std::size_t>(run) % modes.size()]);
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto du = test::du_run(t.root());
+    ++du_statuses[du.status];
+    du_errors += static_cast<int>(du.error_lines);
+  }
+  std::string du_text;
+  for (const auto& [status, count] : du_statuses) {
+    du_text += (du_text.empty() ? "" : ", ") + std::to_string(count) + "x status " +
+               std::to_string(status);
+  }
+  test::comparison_row(
+      "100 scans of a changing tree (" + std::to_string(churn.changes()) + " changes)",
+      "100x status 0, every document consistent",
+      du_text + ", " + std::to_string(du_errors) + " error lines");
+}
+
+TEST(HostileHeavy, AWideForestUnderEveryDescriptorLimit) {
+  if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
+  testing::TempTree t;
+  test::make_forest(t.root(), 64, 300);
+  const auto expected = test::du_blocks(t.root());
+  ASSERT_TRUE(expected);
+  for (const unsigned long limit : {6ul, 8ul, 12ul, 16ul, 32ul}) {
+    SCOPED_TRACE(limit);
+    const auto r = run_vorn({"--threads=15", "--quantity=block-count", "--max-depth=1", t.root()},
+                            "", "", {}, limit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto total = test::chart_total(r.out);
+    ASSERT_TRUE(total);
+    const auto errors = test::lines_of(without_status_erasing(r.err)).size();
+    if (*total == *expected) {
+      EXPECT_EQ(errors, 0u);
+    } else {
+      EXPECT_LT(*total, *expected);
+      EXPECT_NE(errors, 0u);
+    }
+    const auto du = test::du_run(t.root(), limit);
+    const auto describe = [&](int status, std::optional<std::uint64_t> got, std::size_t lines) {
+      return "status " + std::to_string(status) + ", " +
+             (got ? std::to_string(*got) + (*got == *expected ? " (exact)" : " (short)")
+                  : std::string("no total")) +
+             ", " + std::to_string(lines) + " error lines";
+    };
+    test::comparison_row("forest 64x300, 15 threads, ulimit -n " + std::to_string(limit),
+                         describe(r.status, total, errors),
+                         describe(du.status, du.total, du.error_lines));
+    if (limit >= 32) {
+      EXPECT_EQ(total, expected);
+    }
+  }
 }
 
 }  // namespace

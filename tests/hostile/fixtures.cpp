@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <stdexcept>
 
 #include "e2e/run_vorn.hpp"
@@ -64,6 +65,21 @@ std::optional<std::uint64_t> du_blocks(const std::string& path) {
   const auto r = run_process({"/usr/bin/du", "-s", "-l", "-B512", "--", path});
   if (r.status != 0) return std::nullopt;
   return number_at(r.out, 0);
+}
+
+DuRun du_run(const std::string& path, std::optional<unsigned long> open_files) {
+  const auto r =
+      run_process({"/usr/bin/du", "-s", "-l", "-B512", "--", path}, "", "", {}, open_files);
+  DuRun out;
+  out.status = r.status;
+  out.total = number_at(r.out, 0);
+  out.error_lines = lines_of(r.err).size();
+  return out;
+}
+
+void comparison_row(const std::string& what, const std::string& vorn, const std::string& du) {
+  std::printf("COMPARISON | %s | %s | %s |\n", what.c_str(), vorn.c_str(), du.c_str());
+  std::fflush(stdout);
 }
 
 std::optional<std::uint64_t> chart_total(const std::string& chart) {

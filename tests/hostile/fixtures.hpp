@@ -24,6 +24,17 @@ void remove_tree(const std::string& path);
 // The total of `du -s -l -B512 path`, or nothing if du failed.
 std::optional<std::uint64_t> du_blocks(const std::string& path);
 
+// One run of `du -s -l -B512 path`, optionally under a descriptor limit, for comparison.
+struct DuRun {
+  int status = -1;                     // exit status, 128 + signal when it crashed
+  std::optional<std::uint64_t> total;  // the total it printed, if any
+  std::size_t error_lines = 0;         // lines it wrote to standard error
+};
+DuRun du_run(const std::string& path, std::optional<unsigned long> open_files = std::nullopt);
+
+// Prints one row of the comparison table that tests/hostile/run.sh collects.
+void comparison_row(const std::string& what, const std::string& vorn, const std::string& du);
+
 // The size on the root line of a bottom-up chart (its last line), or nothing.
 std::optional<std::uint64_t> chart_total(const std::string& chart);
 
