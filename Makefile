@@ -38,8 +38,9 @@ test-asan: deps
 test-tsan: deps
 	@$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=thread >/dev/null
 	$(CMAKE) --build $(TSAN) -j $(JOBS)
+	# TSan's stack depot holds at most 65,536 frames, less than the 100,000-level chains need.
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E HundredThousand
 
 # The large hostile cases: a 100,000-level chain, a hundred scans of a changing tree,
 # descriptor limits on a wide forest, and a 1 GB document.
