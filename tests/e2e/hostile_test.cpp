@@ -100,6 +100,36 @@ TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
   EXPECT_EQ(paths[1].as_string(), bottom + "/b");
 }
 
+TEST(HostileDepth, ErrorLinesPastPathMaxCarryTheWholePath) {
+  testing::TempTree t;
+  test::make_chain(t.root(), "level-with-a-long-name", 400);
+  DeepRemoval removal{t.path("level-with-a-long-name")};
+  std::string bottom = t.path("level-with-a-long-name");
+  for (int i = 1; i < 400; ++i) bottom += "/level-with-a-long-name";
+  int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < 400; ++i) {
+    const int next = ::openat(fd, "level-with-a-long-name", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::mkdirat(fd, "locked", 0), 0);
+  ::close(fd);
+  // Root reads any directory; the scan then runs as nobody, who may enter the tree but not
+  // list "locked".
+  std::vector<std::string> argv{VORN_BINARY, "--min-ratio=0", t.path("level-with-a-long-name")};
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
+    ASSERT_EQ(::chmod(t.root().c_str(), 0755), 0);
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  const auto r = test::run_process(argv);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(without_status_erasing(r.err),
+            "[error] read_dir \"" + bottom + "/locked\": Permission denied (os error 13)\n");
+}
+
 TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
   testing::TempTree t;
   test::make_forest(t.root(), 24, 60);
