@@ -186,13 +186,16 @@ void expect_consistent(const boost::json::object& node) {
 
 // One run over a changing tree: a clean end, only error lines on standard error, and a
 // document that is consistent and reads back.
-void check_one_churn_run(const std::string& root, const std::vector<std::string>& mode) {
+// Adds the number of error lines to `error_lines`.
+void check_one_churn_run(const std::string& root, const std::vector<std::string>& mode,
+                         std::size_t& error_lines) {
   auto args = mode;
   args.insert(args.end(), {"--json-output", "--max-depth=inf", "--min-ratio=0", root});
   const auto r = run_vorn(args);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const auto& line : test::lines_of(without_status_erasing(r.err))) {
     EXPECT_EQ(line.rfind("[error] ", 0), 0u) << line;
+    ++error_lines;
   }
   const auto doc = boost::json::parse(r.out);
   expect_consistent(doc.at("tree").as_object());
@@ -203,10 +206,13 @@ void check_one_churn_run(const std::string& root, const std::vector<std::string>
 TEST(HostileChurn, ScanOfAChangingTreeEndsCleanAndCountsNothingTwice) {
   testing::TempTree t;
   test::Churn churn(t.root(), 7);
+  std::size_t error_lines = 0;
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE(run);
-    check_one_churn_run(t.root(), run % 2 == 0 ? std::vector<std::string>{}
-                                               : std::vector<std::string>{"-H", "--threads=4"});
+    check_one_churn_run(
+        t.root(),
+        run % 2 == 0 ? std::vector<std::string>{} : std::vector<std::string>{"-H", "--threads=4"},
+        error_lines);
   }
   EXPECT_GT(churn.changes(), 0u);
 }
@@ -399,9 +405,10 @@ TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
       {}, {"-H"}, {"--threads=1"}, {"--quantity=apparent-size", "-H", "--threads=15"}};
   std::map<int, int> du_statuses;
   int du_errors = 0;
+  std::size_t vorn_errors = 0;
   for (int run = 0; run < 100; ++run) {
     SCOPED_TRACE(run);
-    check_one_churn_run(t.root(), modes[static_cast<std::size_t>(run) % modes.size()]);
+    check_one_churn_run(t.root(), modes[static_cast<std::size_t>(run) % modes.size()], vorn_errors);
     if (::testing::Test::HasFatalFailure()) return;
     const auto du = test::du_run(t.root());
     ++du_statuses[du.status];
@@ -414,7 +421,7 @@ TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
   }
   test::comparison_row(
       "100 scans of a changing tree (" + std::to_string(churn.changes()) + " changes)",
-      "100x status 0, every document consistent",
+      "100x status 0, every document consistent, " + std::to_string(vorn_errors) + " error lines",
       du_text + ", " + std::to_string(du_errors) + " error lines");
 }
 

@@ -20,11 +20,16 @@ gigabyte() { head -c 1000000000 /dev/zero | tr '\0' "$1"; }
 check_document() {
   local what=$1 message=$2
   local start=$SECONDS
-  /usr/bin/time -f '%M' -o "$log.rss" "$vorn" --json-input >"$log.out" 2>"$log.err"
-  local status=$?
-  local rss_kb
-  rss_kb=$(tail -n 1 "$log.rss")
-  rm -f "$log.rss"
+  local status rss_kb=unknown
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%M' -o "$log.rss" "$vorn" --json-input >"$log.out" 2>"$log.err"
+    status=$?
+    rss_kb=$(tail -n 1 "$log.rss")
+    rm -f "$log.rss"
+  else
+    "$vorn" --json-input >"$log.out" 2>"$log.err"
+    status=$?
+  fi
   if [ $status -eq 3 ] && [ ! -s "$log.out" ] && grep -q "$message" "$log.err"; then
     echo "[       OK ] 1 GB document: $what ($((SECONDS - start)) s, ${rss_kb} KB peak)"
   else
