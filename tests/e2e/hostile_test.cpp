@@ -1,7 +1,7 @@
 // End-to-end checks on hostile input: a chain deeper than any path, a descriptor limit
 // far below the tree's width, a tree that changes during the scan, names that would drive
 // a terminal, and documents built to break the reader. The large versions of these cases
-// live in tests/hostile/heavy_test.cpp.
+// (HostileHeavy, at the end) run only from tests/hostile/run.sh.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -185,8 +185,7 @@ void expect_consistent(const boost::json::object& node) {
 }
 
 // One run over a changing tree: a clean end, only error lines on standard error, and a
-// document that is consistent and reads back.
-// Adds the number of error lines to `error_lines`.
+// document that is consistent and reads back. Adds its error lines to `error_lines`.
 void check_one_churn_run(const std::string& root, const std::vector<std::string>& mode,
                          std::size_t& error_lines) {
   auto args = mode;
