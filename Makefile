@@ -9,8 +9,11 @@ RELEASE := build/release
 DEBUG := build/debug
 ASAN := build/asan
 TSAN := build/tsan
+FUZZ := build/fuzz
+# Seconds each fuzzer runs under `make fuzz-run`.
+FUZZ_TIME ?= 60
 
-.PHONY: deps run build test test-debug test-asan test-tsan install clean format
+.PHONY: deps run build test test-debug test-asan test-tsan test-hostile fuzz fuzz-run install clean format
 
 deps:
 	@scripts/install-deps
@@ -35,7 +38,31 @@ test-asan: deps
 test-tsan: deps
 	@$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=thread >/dev/null
 	$(CMAKE) --build $(TSAN) -j $(JOBS)
-	ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
+	# TSan's stack depot holds at most 65,536 frames, less than the 100,000-level chains need.
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E HundredThousand
+
+# The large hostile cases: a 100,000-level chain, a hundred scans of a changing tree,
+# descriptor limits on a wide forest, and a 1 GB document.
+test-hostile: deps
+	@$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON >/dev/null
+	$(CMAKE) --build $(DEBUG) -j $(JOBS)
+	tests/hostile/run.sh $(DEBUG)
+
+# libFuzzer targets for the JSON reader and the command-line parser (clang, ASan, UBSan).
+fuzz:
+	@scripts/install-fuzz-deps
+	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_WERROR=ON >/dev/null
+	$(CMAKE) --build $(FUZZ) -j $(JOBS) --target json_fuzz args_fuzz
+
+# Runs each fuzzer for FUZZ_TIME seconds on a scratch copy of the seed corpus.
+fuzz-run: fuzz
+	mkdir -p $(FUZZ)/corpus/json $(FUZZ)/corpus/args
+	$(FUZZ)/json_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -dict=tests/fuzz/json.dict \
+	  -artifact_prefix=$(FUZZ)/json- $(FUZZ)/corpus/json tests/fuzz/corpus/json
+	$(FUZZ)/args_fuzz -max_total_time=$(FUZZ_TIME) -max_len=512 \
+	  -artifact_prefix=$(FUZZ)/args- $(FUZZ)/corpus/args tests/fuzz/corpus/args
 
 test: test-debug test-asan
 

@@ -16,6 +16,23 @@ class DataTree {
   using SizeType = S;
 
   DataTree() = default;
+  DataTree(const DataTree&) = default;
+  DataTree(DataTree&&) noexcept = default;
+  DataTree& operator=(const DataTree&) = default;
+  DataTree& operator=(DataTree&&) noexcept = default;
+
+  // Destroys the subtree without recursion: a chain of any depth needs no deep stack. Each
+  // node's children are moved onto one list before the node itself goes, so every node is
+  // destroyed with no children left.
+  ~DataTree() {
+    if (children_.empty()) return;
+    std::vector<DataTree> pending = std::move(children_);
+    while (!pending.empty()) {
+      DataTree last = std::move(pending.back());
+      pending.pop_back();
+      for (auto& child : last.children_) pending.push_back(std::move(child));
+    }
+  }
 
   // A node with no children.
   static DataTree file(Name name, S size) { return DataTree(std::move(name), size, {}); }

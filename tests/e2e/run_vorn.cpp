@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,11 +39,13 @@ void close_fd(int& fd) {
 enum class StdoutMode { Normal, ClosedReader, NonBlockingSlowReader };
 
 [[noreturn]] void child(const Pipe& in, const Pipe& out, const Pipe& err, const Pipe& report,
-                        char* const* argv, char* const* envp, const char* cwd) {
+                        char* const* argv, char* const* envp, const char* cwd,
+                        const rlimit* open_files) {
   // The parent ignores SIGPIPE; the child starts with the default disposition.
   ::signal(SIGPIPE, SIG_DFL);
   if (::dup2(in.read, STDIN_FILENO) < 0 || ::dup2(out.write, STDOUT_FILENO) < 0 ||
-      ::dup2(err.write, STDERR_FILENO) < 0 || (cwd != nullptr && ::chdir(cwd) != 0)) {
+      ::dup2(err.write, STDERR_FILENO) < 0 || (cwd != nullptr && ::chdir(cwd) != 0) ||
+      (open_files != nullptr && ::setrlimit(RLIMIT_NOFILE, open_files) != 0)) {
     int e = errno;
     (void)!::write(report.write, &e, sizeof e);
     ::_exit(127);
@@ -55,7 +58,7 @@ enum class StdoutMode { Normal, ClosedReader, NonBlockingSlowReader };
 
 RunResult run(const std::vector<std::string>& argv, const std::string& stdin_text,
               const std::string& working_directory, const std::vector<std::string>& extra_env,
-              StdoutMode mode) {
+              StdoutMode mode, std::optional<unsigned long> open_files) {
   RunResult result;
   if (argv.empty()) {
     result.status = 127;
@@ -94,8 +97,12 @@ RunResult run(const std::vector<std::string>& argv, const std::string& stdin_tex
   if (mode == StdoutMode::NonBlockingSlowReader) {
     ::fcntl(out.write, F_SETFL, ::fcntl(out.write, F_GETFL) | O_NONBLOCK);
   }
+  rlimit limit{};
+  if (open_files) limit.rlim_cur = limit.rlim_max = *open_files;
   const pid_t pid = ::fork();
-  if (pid == 0) child(in, out, err, report, cargv.data(), cenv.data(), cwd);
+  if (pid == 0) {
+    child(in, out, err, report, cargv.data(), cenv.data(), cwd, open_files ? &limit : nullptr);
+  }
   close_fd(in.read);
   close_fd(out.write);
   close_fd(err.write);
@@ -177,25 +184,27 @@ RunResult run(const std::vector<std::string>& argv, const std::string& stdin_tex
 
 RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text,
                       const std::string& working_directory,
-                      const std::vector<std::string>& extra_env) {
-  return run(argv, stdin_text, working_directory, extra_env, StdoutMode::Normal);
+                      const std::vector<std::string>& extra_env,
+                      std::optional<unsigned long> open_files) {
+  return run(argv, stdin_text, working_directory, extra_env, StdoutMode::Normal, open_files);
 }
 
 RunResult run_vorn_into_closed_pipe(std::vector<std::string> args, std::string stdin_text) {
   args.insert(args.begin(), VORN_BINARY);
-  return run(args, stdin_text, "", {}, StdoutMode::ClosedReader);
+  return run(args, stdin_text, "", {}, StdoutMode::ClosedReader, std::nullopt);
 }
 
 RunResult run_vorn_into_nonblocking_pipe(std::vector<std::string> args,
                                          std::string working_directory) {
   args.insert(args.begin(), VORN_BINARY);
-  return run(args, "", working_directory, {}, StdoutMode::NonBlockingSlowReader);
+  return run(args, "", working_directory, {}, StdoutMode::NonBlockingSlowReader, std::nullopt);
 }
 
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text,
-                   std::string working_directory, std::vector<std::string> extra_env) {
+                   std::string working_directory, std::vector<std::string> extra_env,
+                   std::optional<unsigned long> open_files) {
   args.insert(args.begin(), VORN_BINARY);
-  return run_process(args, stdin_text, working_directory, extra_env);
+  return run_process(args, stdin_text, working_directory, extra_env, open_files);
 }
 
 }  // namespace vorn::test

@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program as a child process and collects what it wrote and how it ended.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,17 @@ struct RunResult {
 // extra_env holds "NAME=value" entries that are added to the environment or replace it.
 // Both output streams are drained concurrently, so a child that fills one pipe while the
 // other is unread cannot deadlock. A program that cannot be started gives status 127 and
-// the reason in err.
+// the reason in err. open_files, when given, is the child's limit on open descriptors
+// (RLIMIT_NOFILE, soft and hard), set between fork and exec.
 RunResult run_process(const std::vector<std::string>& argv, const std::string& stdin_text = "",
                       const std::string& working_directory = "",
-                      const std::vector<std::string>& extra_env = {});
+                      const std::vector<std::string>& extra_env = {},
+                      std::optional<unsigned long> open_files = std::nullopt);
 
 // run_process on the built vorn binary.
 RunResult run_vorn(std::vector<std::string> args, std::string stdin_text = "",
-                   std::string working_directory = "", std::vector<std::string> extra_env = {});
+                   std::string working_directory = "", std::vector<std::string> extra_env = {},
+                   std::optional<unsigned long> open_files = std::nullopt);
 
 // run_vorn with standard output a pipe whose reader has already gone: every write to it
 // fails with EPIPE. out is always empty.

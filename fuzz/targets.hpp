@@ -1,0 +1,96 @@
+#pragma once
+// The bodies of the fuzz targets, shared with the test that replays the seed corpus, so a
+// corpus file exercises exactly the code the fuzzer exercised when it found it.
+//
+// Each body takes arbitrary bytes and must come back without crashing, leaking or tripping
+// a sanitizer; a rejected input is fine as long as it is rejected with a message.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "app/json_input.hpp"
+#include "args.hpp"
+#include "json_data.hpp"
+
+namespace vorn::fuzz {
+
+// What one input led to, for the replay test to check.
+struct Outcome {
+  bool accepted = false;  // the document was read and drawn / the command line parsed
+  std::string message;    // the error or exit text when it was not
+};
+
+// Reads the bytes as a JSON document from a memory file, rebuilds the tree and draws it.
+inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
+  Outcome outcome;
+  const int fd = memfd_create("vorn-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return outcome;
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  auto document = read_json_document(fd);
+  ::close(fd);
+  if (!document) {
+    outcome.message = document.error();
+    return outcome;
+  }
+  const ColumnWidthDistribution widths{ColumnWidthDistribution::Total{100}};
+  auto text = std::visit(
+      [&]<Size S>(JsonTree<S>& body) -> Expected<std::string, RuntimeError> {
+        if constexpr (std::is_same_v<S, Bytes>) {
+          return visualize_json_tree<S>(std::move(body), BytesFormat::MetricUnits, widths,
+                                        Direction::BottomUp, BarAlignment::Left, true);
+        } else {
+          return visualize_json_tree<S>(std::move(body), PlainFormat{}, widths, Direction::TopDown,
+                                        BarAlignment::Right, false);
+        }
+      },
+      document->body);
+  if (!text) {
+    outcome.message = to_string(text.error());
+    return outcome;
+  }
+  outcome.accepted = true;
+  return outcome;
+}
+
+// Splits the bytes at NUL into arguments after a program name and parses them.
+inline Outcome command_line(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> words{"vorn"};
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (!current.empty()) words.push_back(std::move(current));
+  std::vector<const char*> argv;
+  for (const auto& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  auto parsed = parse_args(static_cast<int>(words.size()), argv.data());
+  Outcome outcome;
+  if (auto* exit = std::get_if<ParseExit>(&parsed)) {
+    outcome.message = exit->err.empty() ? exit->out : exit->err;
+    return outcome;
+  }
+  auto& args = std::get<Args>(parsed);
+  (void)args.column_width_distribution();
+  outcome.accepted = true;
+  return outcome;
+}
+
+}  // namespace vorn::fuzz
