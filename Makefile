@@ -9,8 +9,10 @@ RELEASE := build/release
 DEBUG := build/debug
 ASAN := build/asan
 TSAN := build/tsan
+BENCH := build/bench
+BENCH_ARGS ?=
 
-.PHONY: deps run build test test-debug test-asan test-tsan install clean format
+.PHONY: deps run build test test-debug test-asan test-tsan install clean format bench
 
 deps:
 	@scripts/install-deps
@@ -38,6 +40,13 @@ test-tsan: deps
 	ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS)
 
 test: test-debug test-asan
+
+# Micro-benchmarks of the passes (Google Benchmark); bench/run.sh compares whole runs.
+bench: deps
+	@scripts/install-bench-deps
+	@$(CMAKE) -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON >/dev/null
+	$(CMAKE) --build $(BENCH) -j $(JOBS)
+	$(BENCH)/vorn_micro_bench $(BENCH_ARGS)
 
 install: build
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"
