@@ -22,6 +22,19 @@ std::string shown_name(const Name& name, bool escape) {
   return std::string(name_text(name));
 }
 
+// The name fitted to a slice of `depth` ancestors within max_width (see fit_name) and its
+// display width; false when it does not fit. Measures the name once when it fits uncut.
+bool fit_and_measure(std::string& name, std::size_t depth, std::size_t max_width,
+                     std::size_t& width) {
+  const std::size_t skeleton = 2 * depth + 3;
+  if (skeleton > max_width) return false;
+  width = display_width(name);
+  if (skeleton + width <= max_width) return true;
+  if (!fit_name(name, depth, max_width)) return false;
+  width = display_width(name);
+  return true;
+}
+
 SiblingPosition position_of(std::size_t sibling_index, std::size_t sibling_count) {
   return sibling_index + 1 >= sibling_count ? SiblingPosition::Last : SiblingPosition::NotLast;
 }
@@ -65,8 +78,9 @@ class LeanChart {
       bool fits = 2 * depth + 3 <= max_width;
       if (fits) {
         auto name = shown_name(node.name(), visualizer_.escape_control_characters);
-        fits = fit_name(name, depth, max_width);
-        if (fits) widest = std::max(widest, 2 * depth + 3 + display_width(name));
+        std::size_t name_width = 0;
+        fits = fit_and_measure(name, depth, max_width, name_width);
+        if (fits) widest = std::max(widest, 2 * depth + 3 + name_width);
       }
       const bool shown = fits && parent_shown;
       flags_.push_back(shown ? kShown : 0);
@@ -129,9 +143,10 @@ class LeanChart {
                                    visualizer_.direction, (flags & kHasShownChild) != 0}
                  .text();
       line_name = shown_name(node.name(), visualizer_.escape_control_characters);
-      (void)fit_name(line_name, depth, max_width_);
+      std::size_t name_width = 0;
+      (void)fit_and_measure(line_name, depth, max_width_, name_width);
       out += line_name;
-      const std::size_t slice_width = 2 * depth + 3 + display_width(line_name);
+      const std::size_t slice_width = 2 * depth + 3 + name_width;
       if (slice_width < tree_width) out.append(tree_width - slice_width, ' ');
       out += "│";
       std::array<S, 3> ancestors{};
