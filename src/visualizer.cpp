@@ -89,6 +89,11 @@ std::string Visualizer<Name, S>::text() const {
   return lean_chart_text(*this);
 }
 
+template <class Name, Size S>
+bool Visualizer<Name, S>::write_text(const ChartSink& sink) const {
+  return lean_chart_write(*this, sink);
+}
+
 template struct Visualizer<OsStringDisplay, Bytes>;
 template struct Visualizer<OsStringDisplay, Blocks>;
 template struct Visualizer<std::string, Bytes>;

@@ -15,18 +15,20 @@
 
 namespace vorn {
 
+namespace {
+
+// The rebuilt, checked tree and the summary text that follows the chart.
 template <Size S>
-Expected<std::string, RuntimeError> visualize_json_tree(JsonTree<S> body,
-                                                        typename S::Format bytes_format,
-                                                        ColumnWidthDistribution distribution,
-                                                        Direction direction, BarAlignment alignment,
-                                                        bool escape_control_characters) {
+struct JsonChart {
+  DataTree<std::string, S> tree;
+  std::string summary;
+};
+
+template <Size S>
+Expected<JsonChart<S>, RuntimeError> prepare_json_chart(JsonTree<S> body,
+                                                        typename S::Format bytes_format) {
   auto tree = par_try_into_tree(std::move(body.tree));
   if (!tree) return unexpected(RuntimeError{InvalidInputReflection{to_string(tree.error())}});
-  Visualizer<std::string, S> visualizer{distribution, *tree,        direction,
-                                        alignment,    bytes_format, escape_control_characters};
-  std::string text = visualizer.text();
-
   std::optional<Summary<S>> summary = std::move(body.shared.summary);
   if (!summary && body.shared.details) {
     auto computed = summarize_hardlinks<S>(*body.shared.details, [](const ReflectionEntry<S>& e) {
@@ -35,11 +37,27 @@ Expected<std::string, RuntimeError> visualize_json_tree(JsonTree<S> body,
     if (!computed) return unexpected(RuntimeError{OtherFailure{computed.error().message()}});
     summary = *computed;
   }
+  JsonChart<S> chart{std::move(*tree), {}};
   if (summary) {
-    text += summary_display(*summary, bytes_format);
-    text += '\n';
+    chart.summary = summary_display(*summary, bytes_format);
+    chart.summary += '\n';
   }
-  return text;
+  return chart;
+}
+
+}  // namespace
+
+template <Size S>
+Expected<std::string, RuntimeError> visualize_json_tree(JsonTree<S> body,
+                                                        typename S::Format bytes_format,
+                                                        ColumnWidthDistribution distribution,
+                                                        Direction direction, BarAlignment alignment,
+                                                        bool escape_control_characters) {
+  auto chart = prepare_json_chart(std::move(body), bytes_format);
+  if (!chart) return unexpected(std::move(chart.error()));
+  Visualizer<std::string, S> visualizer{distribution, chart->tree,  direction,
+                                        alignment,    bytes_format, escape_control_characters};
+  return visualizer.text() + chart->summary;
 }
 
 template Expected<std::string, RuntimeError> visualize_json_tree<Bytes>(
@@ -53,25 +71,25 @@ Expected<void, RuntimeError> run_json_input(ColumnWidthDistribution distribution
                                             bool escape_control_characters) {
   auto data = read_json_document(STDIN_FILENO);
   if (!data) return unexpected(RuntimeError{DeserializationFailure{std::move(data.error())}});
-  auto text = std::visit(
-      [&]<Size S>(JsonTree<S>& body) -> Expected<std::string, RuntimeError> {
-        if constexpr (std::is_same_v<S, Bytes>) {
-          return visualize_json_tree<S>(std::move(body), bytes_format, distribution, direction,
-                                        alignment, escape_control_characters);
-        } else {
-          return visualize_json_tree<S>(std::move(body), PlainFormat{}, distribution, direction,
-                                        alignment, escape_control_characters);
+  // Every check comes first; the chart is then written as it is made.
+  return std::visit(
+      [&]<Size S>(JsonTree<S>& body) -> Expected<void, RuntimeError> {
+        typename S::Format format{};
+        if constexpr (std::is_same_v<S, Bytes>) format = bytes_format;
+        auto chart = prepare_json_chart(std::move(body), format);
+        if (!chart) return unexpected(std::move(chart.error()));
+        const Visualizer<std::string, S> visualizer{
+            distribution, chart->tree, direction, alignment, format, escape_control_characters};
+        const auto write = [](std::string_view piece) { return write_all(STDOUT_FILENO, piece); };
+        if (!visualizer.write_text(write) || !write(chart->summary)) {
+          const int error = errno;
+          return unexpected(RuntimeError{OtherFailure{
+              fmt::format("Failed to write the chart to standard output: {} (os error {})",
+                          std::strerror(error), error)}});
         }
+        return {};
       },
       data->body);
-  if (!text) return unexpected(std::move(text.error()));
-  if (!write_all(STDOUT_FILENO, *text)) {
-    const int error = errno;
-    return unexpected(RuntimeError{
-        OtherFailure{fmt::format("Failed to write the chart to standard output: {} (os error {})",
-                                 std::strerror(error), error)}});
-  }
-  return {};
 }
 
 }  // namespace vorn

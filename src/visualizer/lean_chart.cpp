@@ -14,6 +14,9 @@
 namespace vorn {
 namespace {
 
+// The size of the pieces a streamed chart is handed out in.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
 enum RowFlag : std::uint8_t { kShown = 1, kLastShown = 2, kHasShownChild = 4 };
 
 template <class Name>
@@ -116,9 +119,13 @@ class LeanChart {
   }
 
   // Writes every shown row after fit(); rows in table order or, bottom-up, reversed.
-  std::string write(std::size_t size_width, std::size_t tree_width, std::size_t bar_width) const {
-    std::string out;
-    out.reserve(shown_rows() * (size_width + 2 * tree_width + 3 * bar_width + 16));
+  // With `flush`, the text goes out in pieces of about kPiece bytes and the last piece stays
+  // in `out`; false when flush stopped the writing.
+  bool write(std::string& out, std::size_t size_width, std::size_t tree_width,
+             std::size_t bar_width, const ChartSink* flush) const {
+    const std::size_t line_bound = size_width + 2 * tree_width + 3 * bar_width + 16;
+    out.reserve(flush ? kPiece + line_bound : shown_rows() * line_bound);
+    bool stopped = false;
     struct Frame {
       const Tree* node;
       std::size_t next;  // children visited so far
@@ -159,6 +166,10 @@ class LeanChart {
       if (percentage.size() < 4) out.append(4 - percentage.size(), ' ');
       out += percentage;
       out += '\n';
+      if (flush && out.size() >= kPiece) {
+        stopped = !(*flush)(out);
+        out.clear();
+      }
     };
 
     const Tree& root = visualizer_.data_tree;
@@ -166,7 +177,7 @@ class LeanChart {
       std::size_t row = 0;
       stack.push_back({&root, 0, SiblingPosition::Last});
       write_row(row++);
-      while (!stack.empty()) {
+      while (!stack.empty() && !stopped) {
         auto& top = stack.back();
         const auto& children = top.node->children();
         if (top.next == children.size()) {
@@ -181,7 +192,7 @@ class LeanChart {
       // Children last to first, each node after its children: the table's rows reversed.
       std::size_t row = flags_.size();
       stack.push_back({&root, 0, SiblingPosition::Last});
-      while (!stack.empty()) {
+      while (!stack.empty() && !stopped) {
         auto& top = stack.back();
         const auto& children = top.node->children();
         if (top.next == children.size()) {
@@ -193,7 +204,7 @@ class LeanChart {
         stack.push_back({&children[index], 0, position_of(index, children.size())});
       }
     }
-    return out;
+    return !stopped;
   }
 
  private:
@@ -205,9 +216,11 @@ class LeanChart {
 
 }  // namespace
 
+namespace {
+
+// Lays the chart out as the passes do (see visualizer.cpp) and writes it into `out`.
 template <class Name, Size S>
-std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
-  // The same choice of widths as the passes make (see visualizer.cpp).
+bool lean_chart(const Visualizer<Name, S>& visualizer, std::string& out, const ChartSink* flush) {
   using Components = ColumnWidthDistribution::Components;
   LeanChart<Name, S> chart(visualizer);
   const std::size_t size_width = chart.size_column_width();
@@ -219,7 +232,7 @@ std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
         continue;
       }
       const std::size_t tree_width = chart.fit(components->tree_column_width);
-      return chart.write(size_width, tree_width, components->bar_column_width);
+      return chart.write(out, size_width, tree_width, components->bar_column_width, flush);
     }
     const auto width = std::get<ColumnWidthDistribution::Total>(distribution).width;
     const auto minimum = size_width + 7;
@@ -237,13 +250,33 @@ std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
       distribution = Components{taken, 1};
       continue;
     }
-    return chart.write(size_width, tree_width, width - taken);
+    return chart.write(out, size_width, tree_width, width - taken, flush);
   }
 }
 
-template std::string lean_chart_text(const Visualizer<OsStringDisplay, Bytes>&);
-template std::string lean_chart_text(const Visualizer<OsStringDisplay, Blocks>&);
-template std::string lean_chart_text(const Visualizer<std::string, Bytes>&);
-template std::string lean_chart_text(const Visualizer<std::string, Blocks>&);
+}  // namespace
+
+template <class Name, Size S>
+std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
+  std::string out;
+  lean_chart(visualizer, out, nullptr);
+  return out;
+}
+
+template <class Name, Size S>
+bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink) {
+  std::string out;
+  if (!lean_chart(visualizer, out, &sink)) return false;
+  return out.empty() || sink(out);
+}
+
+#define VORN_LEAN_CHART(Name, S)                                    \
+  template std::string lean_chart_text(const Visualizer<Name, S>&); \
+  template bool lean_chart_write(const Visualizer<Name, S>&, const ChartSink&);
+VORN_LEAN_CHART(OsStringDisplay, Bytes)
+VORN_LEAN_CHART(OsStringDisplay, Blocks)
+VORN_LEAN_CHART(std::string, Bytes)
+VORN_LEAN_CHART(std::string, Blocks)
+#undef VORN_LEAN_CHART
 
 }  // namespace vorn

@@ -23,4 +23,9 @@ namespace vorn {
 template <class Name, Size S>
 std::string lean_chart_text(const Visualizer<Name, S>& visualizer);
 
+// The same text handed to `sink` in pieces of about 1 MiB (whole lines), so that the whole
+// chart is never held; false as soon as the sink returns false.
+template <class Name, Size S>
+bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink);
+
 }  // namespace vorn

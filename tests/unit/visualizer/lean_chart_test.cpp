@@ -82,5 +82,35 @@ TEST(LeanChart, SingleNodeAndChainMatchThePasses) {
   }
 }
 
+// Many megabytes of chart: the pieces are whole lines and join into text(); a sink that
+// refuses stops the writing at once.
+TEST(LeanChart, StreamedPiecesJoinIntoTheTextAndStopOnRefusal) {
+  std::vector<Tree> dirs;
+  for (int d = 0; d < 200; ++d) {
+    std::vector<Tree> files;
+    for (int f = 0; f < 100; ++f) files.push_back(leaf("file " + std::to_string(f), 10 + f));
+    dirs.push_back(node("dir " + std::to_string(d), 1, std::move(files)));
+  }
+  const Tree tree = node("root", 0, std::move(dirs));
+  for (const auto direction : {Direction::TopDown, Direction::BottomUp}) {
+    const auto visualizer = chart(tree, total(150), direction);
+    const auto text = visualizer.text();
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+    std::string joined_pieces;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(visualizer.write_text([&](std::string_view piece) {
+      EXPECT_EQ(piece.back(), '\n');
+      joined_pieces += piece;
+      ++pieces;
+      return true;
+    }));
+    EXPECT_EQ(joined_pieces, text);
+    EXPECT_GT(pieces, std::size_t{2});
+    pieces = 0;
+    EXPECT_FALSE(visualizer.write_text([&](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2u);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test
