@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bytes_format.hpp"
@@ -19,21 +21,32 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 enum RowFlag : std::uint8_t { kShown = 1, kLastShown = 2, kHasShownChild = 4 };
 
+// The text a name is drawn with, borrowed from the node when it needs no change (plain
+// UTF-8, no escaping), otherwise made in `scratch`.
 template <class Name>
-std::string shown_name(const Name& name, bool escape) {
-  if (escape) return escape_control_characters(name_text(name));
-  return std::string(name_text(name));
+std::string_view shown_name(const Name& name, bool escape, std::string& scratch) {
+  if (!escape) {
+    if constexpr (std::is_same_v<Name, OsStringDisplay>) {
+      if (is_valid_utf8(name.bytes())) return name.bytes();
+    } else {
+      return name_text(name);
+    }
+  }
+  scratch = escape ? escape_control_characters(name_text(name)) : std::string(name_text(name));
+  return scratch;
 }
 
-// The name fitted to a slice of `depth` ancestors within max_width (see fit_name) and its
-// display width; false when it does not fit. Measures the name once when it fits uncut.
-bool fit_and_measure(std::string& name, std::size_t depth, std::size_t max_width,
-                     std::size_t& width) {
+// Fits a name to a slice of `depth` ancestors within max_width (see fit_name), cutting it in
+// `scratch` when it is too wide, and gives its display width; false when it does not fit.
+bool fit_and_measure(std::string_view& name, std::string& scratch, std::size_t depth,
+                     std::size_t max_width, std::size_t& width) {
   const std::size_t skeleton = 2 * depth + 3;
   if (skeleton > max_width) return false;
   width = display_width(name);
   if (skeleton + width <= max_width) return true;
-  if (!fit_name(name, depth, max_width)) return false;
+  if (name.data() != scratch.data()) scratch.assign(name);
+  if (!fit_name(scratch, depth, max_width)) return false;
+  name = scratch;
   width = display_width(name);
   return true;
 }
@@ -76,13 +89,14 @@ class LeanChart {
       bool shown;
     };
     std::size_t widest = 0;
+    std::string scratch;
     std::vector<Frame> stack;
     auto visit = [&](const Tree& node, std::size_t depth, bool parent_shown) {
       bool fits = 2 * depth + 3 <= max_width;
       if (fits) {
-        auto name = shown_name(node.name(), visualizer_.escape_control_characters);
+        auto name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
         std::size_t name_width = 0;
-        fits = fit_and_measure(name, depth, max_width, name_width);
+        fits = fit_and_measure(name, scratch, depth, max_width, name_width);
         if (fits) widest = std::max(widest, 2 * depth + 3 + name_width);
       }
       const bool shown = fits && parent_shown;
@@ -132,7 +146,7 @@ class LeanChart {
       SiblingPosition own;
     };
     std::vector<Frame> stack;
-    std::string line_name;
+    std::string scratch;
     auto write_row = [&](std::size_t row) {
       const std::uint8_t flags = flags_[row];
       if (!(flags & kShown)) return;
@@ -149,9 +163,9 @@ class LeanChart {
                                                       : SiblingPosition::NotLast,
                                    visualizer_.direction, (flags & kHasShownChild) != 0}
                  .text();
-      line_name = shown_name(node.name(), visualizer_.escape_control_characters);
+      auto line_name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
       std::size_t name_width = 0;
-      (void)fit_and_measure(line_name, depth, max_width_, name_width);
+      (void)fit_and_measure(line_name, scratch, depth, max_width_, name_width);
       out += line_name;
       const std::size_t slice_width = 2 * depth + 3 + name_width;
       if (slice_width < tree_width) out.append(tree_width - slice_width, ' ');
