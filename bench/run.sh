@@ -12,7 +12,8 @@
 #   VORN              the binary to measure (default: build/release/vorn, built if missing)
 #   VORN_BENCH_TOOLS  where make-tree and floor are (default: ../shared/bench from the root)
 #   VORN_BENCH_FILES  entries of the large tree (default 1000000)
-#   RUNS              hyperfine runs per command (default 10)
+#   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
+#                     scaling sections, whose runs take seconds: SLOW_RUNS)
 #   SECTIONS          which parts to run (default "chart json one scaling options render
 #                     input memory")
 # Needs hyperfine, gdu, GNU du and GNU time: scripts/install-bench-deps installs them
@@ -24,6 +25,7 @@ dir=${1:-${VORN_BENCH_DIR:-/tmp/vorn-bench}}
 tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
 files=${VORN_BENCH_FILES:-1000000}
 runs=${RUNS:-10}
+slow_runs=${SLOW_RUNS:-5}
 sections=${SECTIONS:-chart json one scaling options render input memory}
 cores=$(nproc)
 
@@ -72,8 +74,9 @@ trap 'rm -rf "$results"' EXIT
 # bench NAME CMD... : hyperfine over the commands (no shell), then a table of medians and of
 # ratios against the first command.
 bench() {
-  local name=$1
+  local name=$1 runs=$runs
   shift
+  case $name in one-thread | *scaling) runs=$slow_runs ;; esac
   echo
   echo "## $name"
   if ! hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$results/$name.json" \
