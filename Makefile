@@ -12,8 +12,10 @@ TSAN := build/tsan
 FUZZ := build/fuzz
 # Seconds each fuzzer runs under `make fuzz-run`.
 FUZZ_TIME ?= 60
+BENCH := build/bench
+BENCH_ARGS ?=
 
-.PHONY: deps run build test test-debug test-asan test-tsan test-hostile fuzz fuzz-run install clean format
+.PHONY: deps run build test test-debug test-asan test-tsan test-hostile fuzz fuzz-run install clean format bench
 
 deps:
 	@scripts/install-deps
@@ -65,6 +67,13 @@ fuzz-run: fuzz
 	  -artifact_prefix=$(FUZZ)/args- $(FUZZ)/corpus/args tests/fuzz/corpus/args
 
 test: test-debug test-asan
+
+# Micro-benchmarks of the passes (Google Benchmark); bench/run.sh compares whole runs.
+bench: deps
+	@scripts/install-bench-deps
+	@$(CMAKE) -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON >/dev/null
+	$(CMAKE) --build $(BENCH) -j $(JOBS)
+	$(BENCH)/vorn_micro_bench $(BENCH_ARGS)
 
 install: build
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"

@@ -1,8 +1,6 @@
 // Times the scan alone (no chart): builds the tree of one path and prints its size and
-// node count. Build by hand against a Release vorn_core, e.g.
-//   g++ -O2 -std=c++20 -Isrc bench/scan_only.cpp build/release/libvorn_core.a
-//       -ltbb -lfmt -lutf8proc -o build/release/scan_only
-// Usage: scan_only [--threads N] [--depth D] PATH
+// node count. Built with -DVORN_BENCH=ON (make bench) as vorn_scan_only.
+// Usage: vorn_scan_only [--threads N] [--depth D] PATH
 #include <tbb/global_control.h>
 
 #include <pthread.h>

@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <optional>
@@ -46,6 +47,11 @@ Expected<void, RuntimeError> App::run() && {
   Expected<void, RuntimeError> result;
   if (args_.json_input) {
     if (!args_.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
+    // The document is read on one thread and rebuilt into a tree by the workers. With a heap
+    // per thread the workers could not reuse what the reader's records free, and the run
+    // would hold the tree twice; one shared heap, set before any other thread starts, keeps
+    // it once (the workers allocate little else here, so they hardly contend for it).
+    mallopt(M_ARENA_MAX, 1);
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
       pool.run([&] {

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "visualizer/initial_table.hpp"
+#include "visualizer/lean_chart.hpp"
 #include "visualizer/proportion_bar.hpp"
 #include "visualizer/tree.hpp"
 
@@ -84,24 +85,13 @@ std::vector<std::string> Visualizer<Name, S>::rows() const {
 
 template <class Name, Size S>
 std::string Visualizer<Name, S>::text() const {
-  const auto chart = render_chart(*this);
-  std::size_t capacity = 0;
-  for (const auto& row : chart.rows) {
-    capacity += line_capacity(row, chart.size_column_width, chart.tree_column_width) + 1;
-  }
-  std::string out;
-  out.reserve(capacity);
-  auto write = [&](const BarRow<Name, S>& row) {
-    append_line(out, row, chart.size_column_width, chart.tree_column_width, bar_alignment);
-    out += '\n';
-  };
-  // Bottom-up charts put the children above their parent: the root line comes last.
-  if (direction == Direction::TopDown) {
-    std::for_each(chart.rows.begin(), chart.rows.end(), write);
-  } else {
-    std::for_each(chart.rows.rbegin(), chart.rows.rend(), write);
-  }
-  return out;
+  // The same lines as rows(), without a row record per node (see lean_chart.hpp).
+  return lean_chart_text(*this);
+}
+
+template <class Name, Size S>
+bool Visualizer<Name, S>::write_text(const ChartSink& sink) const {
+  return lean_chart_write(*this, sink);
 }
 
 template struct Visualizer<OsStringDisplay, Bytes>;

@@ -1,7 +1,9 @@
 #pragma once
 // Visualizer: the chart of a final tree. It borrows the tree; rows() runs the three
 // rendering passes and text() writes the lines in the order of the direction.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bytes_format.hpp"
@@ -12,8 +14,15 @@
 namespace vorn {
 
 // The text a name is drawn with.
-inline std::string name_text(const OsStringDisplay& name) { return name.text(); }
-inline const std::string& name_text(const std::string& name) { return name; }
+inline std::string name_text(const OsStringDisplay& name) {
+  return name.text();
+}
+inline const std::string& name_text(const std::string& name) {
+  return name;
+}
+
+// Takes one piece of chart text; false stops the writing.
+using ChartSink = std::function<bool(std::string_view)>;
 
 template <class Name, Size S>
 struct Visualizer {
@@ -30,6 +39,9 @@ struct Visualizer {
   std::vector<std::string> rows() const;
   // Every line followed by "\n": root first with TopDown, root last with BottomUp.
   std::string text() const;
+  // text() handed to `sink` in pieces of whole lines (about 1 MiB each) as it is made, so the
+  // chart of a large tree is never held whole; false when the sink stopped it.
+  bool write_text(const ChartSink& sink) const;
 };
 
 extern template struct Visualizer<OsStringDisplay, Bytes>;

@@ -24,8 +24,8 @@ extern template Expected<std::string, RuntimeError> visualize_json_tree<Bytes>(
 extern template Expected<std::string, RuntimeError> visualize_json_tree<Blocks>(
     JsonTree<Blocks>, PlainFormat, ColumnWidthDistribution, Direction, BarAlignment, bool);
 
-// Reads the document from standard input, draws it and writes the whole text to standard
-// output only once it is complete.
+// Reads the document from standard input, rebuilds and checks the tree and the summary, and
+// only then writes the chart to standard output, as it is made, followed by the summary.
 Expected<void, RuntimeError> run_json_input(ColumnWidthDistribution distribution,
                                             BytesFormat bytes_format, Direction direction,
                                             BarAlignment alignment, bool escape_control_characters);

@@ -9,12 +9,12 @@
 // the chart (and hardlink summary), or the JSON document.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/hardlink_subroutines.hpp"
 #include "app/output.hpp"
-#include "json_data/scan_output.hpp"
 #include "args/depth.hpp"
 #include "args/fraction.hpp"
 #include "data_tree.hpp"
@@ -22,6 +22,7 @@
 #include "data_tree/sort.hpp"
 #include "expected.hpp"
 #include "fs_tree_builder.hpp"
+#include "json_data/scan_output.hpp"
 #include "os_string_display.hpp"
 #include "runtime_error.hpp"
 #include "status_board.hpp"
@@ -79,8 +80,9 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
     std::vector<Tree> trees;
     trees.reserve(files.size());
     for (const auto& path : files) trees.push_back(scan(path, limit));
-    tree = into_par_retained(Tree::dir(OsStringDisplay{}, S{}, std::move(trees)),
-                             [limit](const Tree&, std::uint64_t depth) { return depth + 1 < limit; });
+    tree =
+        into_par_retained(Tree::dir(OsStringDisplay{}, S{}, std::move(trees)),
+                          [limit](const Tree&, std::uint64_t depth) { return depth + 1 < limit; });
   }
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
@@ -98,11 +100,18 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
     Visualizer<OsStringDisplay, S> visualizer{column_width_distribution, tree, direction,
                                               bar_alignment, bytes_format};
     visualizer.escape_control_characters = escape_control_characters;
-    auto text = visualizer.text();
-    auto summary = HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler,
-                                                                       bytes_format);
-    if (summary) text += *summary;
-    if (auto written = write_chart(text); !written) return written;
+    auto summary =
+        HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, bytes_format);
+    // Written as it is made: a chart of millions of rows is never held whole.
+    Expected<void, RuntimeError> written;
+    visualizer.write_text([&](std::string_view piece) {
+      written = write_chart(piece);
+      return written.has_value();
+    });
+    if (!written) return written;
+    if (summary && !summary->empty()) {
+      if (auto done = write_chart(*summary); !done) return done;
+    }
     if (!summary) return unexpected(RuntimeError{OtherFailure{summary.error()}});
     return {};
   }

@@ -44,39 +44,51 @@ struct Reflection {
   friend bool operator==(const Reflection&, const Reflection&) = default;
 };
 
-// Builds the mirror of a tree by moving its names; runs on the calling thread without
-// recursion, so any depth is fine.
+namespace reflection::detail {
+
+// Mirrors one subtree; see into_reflection.
+template <class Name, Size S>
+void mirror_node(DataTree<Name, S>& source, Reflection<Name, S>& target) {
+  DataTree<Name, S> held;  // the current node of a single-child chain
+  DataTree<Name, S>* from = &source;
+  Reflection<Name, S>* to = &target;
+  for (;;) {
+    to->name = std::move(from->name_mut());
+    to->size = from->size();
+    auto kids = std::move(from->children_mut());
+    to->children.resize(kids.size());
+    if (kids.size() == 1) {
+      // Followed in a loop, so a long chain costs no stack.
+      DataTree<Name, S> next = std::move(kids.front());
+      std::vector<DataTree<Name, S>>().swap(kids);
+      held = std::move(next);
+      from = &held;
+      to = &to->children.front();
+      continue;
+    }
+    auto* mirrors = &to->children;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kids.size()),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (auto i = range.begin(); i != range.end(); ++i) {
+                          mirror_node(kids[i], (*mirrors)[i]);
+                        }
+                      });
+    // Every child has its mirror: the old list (now only empty husks) goes right away.
+    return;
+  }
+}
+
+}  // namespace reflection::detail
+
+// Builds the mirror of a tree by moving its names, one task per subtree on the worker pool.
+// Each old child list is freed as soon as its mirror exists, and the mirrors are allocated
+// by the same workers that free the old lists, so the memory is reused at once instead of
+// doubling the heap of the thread that calls. Chains of single children are followed in a
+// loop; the recursion depth is the number of nested branching directories.
 template <class Name, Size S>
 Reflection<Name, S> into_reflection(DataTree<Name, S>&& tree) {
   Reflection<Name, S> root;
-  struct Frame {
-    DataTree<Name, S>* source;
-    Reflection<Name, S>* target;
-    std::size_t next;
-  };
-  const auto open = [](DataTree<Name, S>& source, Reflection<Name, S>& target) {
-    target.name = std::move(source.name_mut());
-    target.size = source.size();
-    target.children.resize(source.children().size());
-  };
-  std::vector<Frame> stack;
-  open(tree, root);
-  stack.push_back({&tree, &root, 0});
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    auto& kids = top.source->children_mut();
-    if (top.next < kids.size()) {
-      const auto i = top.next++;
-      auto* source = &kids[i];
-      auto* target = &top.target->children[i];
-      open(*source, *target);
-      stack.push_back({source, target, 0});
-    } else {
-      // Every child has its mirror: the old list (now only empty husks) goes right away.
-      std::vector<DataTree<Name, S>>().swap(kids);
-      stack.pop_back();
-    }
-  }
+  reflection::detail::mirror_node(tree, root);
   return root;
 }
 

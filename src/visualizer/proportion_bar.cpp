@@ -20,9 +20,25 @@ namespace {
 
 constexpr std::string_view kBlocks[] = {"█", "▓", "▒", "░", " "};
 
+// Each block character repeated, so that a run is appended in a few copies, not one per
+// character.
+constexpr std::size_t kRunPieces = 64;
+const std::string& repeated(ProportionBarBlock block) {
+  static const auto runs = [] {
+    std::array<std::string, 5> out;
+    for (std::size_t b = 0; b < out.size(); ++b) {
+      for (std::size_t i = 0; i < kRunPieces; ++i) out[b] += kBlocks[b];
+    }
+    return out;
+  }();
+  return runs[static_cast<std::size_t>(block)];
+}
+
 void append_run(std::string& out, ProportionBarBlock block, std::size_t count) {
-  const auto piece = text(block);
-  for (std::size_t i = 0; i < count; ++i) out += piece;
+  const std::string& run = repeated(block);
+  const std::size_t piece = run.size() / kRunPieces;
+  for (; count > kRunPieces; count -= kRunPieces) out += run;
+  out.append(run, 0, count * piece);
 }
 
 void append_spaces(std::string& out, std::size_t count) {

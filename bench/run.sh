@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: vorn beside GNU du, gdu and the practical floor of a parallel scan, on
+# generated trees with a warm cache. Prints medians and ratios measured in the same run.
+#
+#   bench/run.sh [TREE_DIR]        (or VORN_BENCH_DIR=TREE_DIR bench/run.sh)
+#
+# TREE_DIR (default /tmp/vorn-bench) receives the trees, made once and reused:
+#   utf8-1m    1,000,000 entries (make-tree --files 1000000 --seed 1, all names UTF-8, so
+#              that the JSON document can be written), about a minute and 5.5 GB;
+#   utf8-100k  100,000 entries of the same mix, for the chart's time per row.
+# Environment:
+#   VORN              the binary to measure (default: build/release/vorn, built if missing)
+#   VORN_BENCH_TOOLS  where make-tree and floor are (default: ../shared/bench from the root)
+#   VORN_BENCH_FILES  entries of the large tree (default 1000000)
+#   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
+#                     scaling sections, whose runs take seconds: SLOW_RUNS)
+#   SECTIONS          which parts to run (default "chart json one scaling options render
+#                     input memory")
+# Needs hyperfine, gdu, GNU du and GNU time: scripts/install-bench-deps installs them
+# (Debian: apt-get install hyperfine gdu time).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-${VORN_BENCH_DIR:-/tmp/vorn-bench}}
+tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
+files=${VORN_BENCH_FILES:-1000000}
+runs=${RUNS:-10}
+slow_runs=${SLOW_RUNS:-5}
+sections=${SECTIONS:-chart json one scaling options render input memory}
+cores=$(nproc)
+
+for tool in hyperfine gdu du /usr/bin/time python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "run.sh: $tool is missing; run scripts/install-bench-deps (as root)" >&2
+    exit 1
+  fi
+done
+for tool in make-tree floor; do
+  if [ ! -x "$tools/$tool" ]; then
+    echo "run.sh: $tools/$tool not found; set VORN_BENCH_TOOLS" >&2
+    exit 1
+  fi
+done
+floor=$tools/floor
+
+vorn=${VORN:-$root/build/release/vorn}
+if [ -z "${VORN:-}" ]; then
+  cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF >/dev/null
+  cmake --build "$root/build/release" -j "$cores" >/dev/null
+fi
+
+mkdir -p "$dir"
+big=$dir/utf8-$((files / 1000))k
+[ "$files" -eq 1000000 ] && big=$dir/utf8-1m
+small=$dir/utf8-100k
+make_tree() {  # dest entries
+  if [ ! -d "$1" ]; then
+    echo "# making $1 ($2 entries)" >&2
+    "$tools/make-tree" --files "$2" --seed 1 --bad-names 0 --bad-dir-names 0 --quiet "$1.part" >/dev/null
+    mv "$1.part" "$1"
+  fi
+}
+make_tree "$big" "$files"
+make_tree "$small" 100000
+doc=$dir/$(basename "$big").json
+"$vorn" --min-ratio=0 --max-depth=inf --json-output "$big" >"$doc"
+
+warm() { for t in "$@"; do "$floor" "$t" >/dev/null; "$floor" "$t" >/dev/null; done; }
+warm "$big" "$small"
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# bench NAME CMD... : hyperfine over the commands (no shell), then a table of medians and of
+# ratios against the first command.
+bench() {
+  local name=$1 runs=$runs
+  shift
+  case $name in one-thread | *scaling) runs=$slow_runs ;; esac
+  echo
+  echo "## $name"
+  if ! hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$results/$name.json" \
+    "$@" >"$results/$name.log" 2>&1; then
+    cat "$results/$name.log" >&2
+    exit 1
+  fi
+  python3 - "$results/$name.json" <<'EOF'
+import json, sys
+rs = json.load(open(sys.argv[1]))["results"]
+base = rs[0]["median"]
+for r in rs:
+    print(f"{r['median']:8.3f} s  {r['median'] / base:5.2f}x  (min {r['min']:.3f}, "
+          f"max {r['max']:.3f})  {r['command']}")
+EOF
+}
+
+# peak NAME CMD... : median peak RSS over three runs, with /usr/bin/time -v.
+peak() {
+  local label=$1
+  shift
+  local kib=()
+  for _ in 1 2 3; do
+    kib+=("$(/usr/bin/time -v "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Maximum resident set size (kbytes): //p')")
+  done
+  printf '%s\n' "${kib[@]}" | sort -n | sed -n 2p |
+    awk -v l="$label" '{printf "%8.1f MiB  %s\n", $1 / 1024, l}'
+}
+
+echo "# $("$vorn" --version 2>/dev/null | head -1) on $cores cores, $(date -u +%F)"
+echo "# large tree: $big ($("$floor" "$big"))"
+
+for section in $sections; do
+  case $section in
+    chart)
+      bench chart "$floor $big" "$vorn $big" "gdu -n -s $big" ;;
+    json)
+      bench json "$floor $big" "$vorn --min-ratio=0 --max-depth=inf --json-output $big" \
+        "gdu -n -o /dev/null $big" ;;
+    one)
+      bench one-thread "$floor --threads 1 $big" "$vorn --threads=1 $big" "du -s -l $big" ;;
+    scaling)
+      counts=(1 2 4 8)
+      [ "$cores" -gt 8 ] && counts+=("$cores")
+      cmds=()
+      for n in "${counts[@]}"; do cmds+=("$vorn --threads=$n $big"); done
+      bench scaling "${cmds[@]}"
+      cmds=()
+      for n in "${counts[@]}"; do cmds+=("$floor --threads $n $big"); done
+      bench floor-scaling "${cmds[@]}" ;;
+    options)
+      bench options "$vorn $big" "$vorn --deduplicate-hardlinks $big" "$vorn --progress $big" ;;
+    render)
+      # Every node a row: the time beyond the scan should grow with the rows alone.
+      bench render "$vorn --max-depth=inf $small" "$vorn --min-ratio=0 --max-depth=inf $small" \
+        "$vorn --max-depth=inf $big" "$vorn --min-ratio=0 --max-depth=inf $big"
+      python3 - "$results/render.json" <<'EOF'
+import json, sys
+m = [r["median"] for r in json.load(open(sys.argv[1]))["results"]]
+small, big = m[1] - m[0], m[3] - m[2]
+print(f"chart of every row: {small:.3f} s for 100k rows, {big:.3f} s for 1M rows "
+      f"({big / small:.1f}x for 10x the rows)")
+EOF
+      ;;
+    input)
+      echo
+      echo "## json-input (through a shell for the redirection)"
+      hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/input.json" \
+        "$vorn --json-input < $doc" "$vorn --min-ratio=0 --max-depth=inf $big" \
+        >"$results/input.log" 2>&1 || { cat "$results/input.log" >&2; exit 1; }
+      python3 - "$results/input.json" <<'EOF'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"{r['median']:8.3f} s  {r['command']}")
+EOF
+      ;;
+    memory)
+      echo
+      echo "## peak memory (median of three)"
+      peak "vorn $big" "$vorn" "$big"
+      peak "vorn --min-ratio=0 --max-depth=inf --json-output $big" "$vorn" --min-ratio=0 \
+        --max-depth=inf --json-output "$big"
+      peak "vorn --max-depth=inf $big (the whole tree, culled before the chart)" "$vorn" \
+        --max-depth=inf "$big"
+      peak "vorn --json-input < $doc" sh -c "exec '$vorn' --json-input < '$doc'"
+      peak "gdu -n -o /dev/null $big" gdu -n -o /dev/null "$big" ;;
+    *)
+      echo "run.sh: unknown section $section" >&2
+      exit 1 ;;
+  esac
+done
