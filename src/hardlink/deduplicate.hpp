@@ -18,22 +18,18 @@ namespace vorn {
 // of its links. The record is only read and stays intact for the summary and the JSON details.
 template <Size S>
 void deduplicate(const Aware<S>& handler, DataTree<OsStringDisplay, S>& tree) {
-  // The copy the whole walk borrows from. An inode met under fewer than two paths cannot
-  // change any size, so it is left out. A path met twice is one link met twice, not two
-  // links: repeats are collapsed, otherwise a leaf would lose its own size.
-  std::vector<std::pair<S, std::vector<std::string>>> copied;
+  // The walk borrows the record's own paths: the record is not changed while it runs, so
+  // nothing needs copying. An inode met under fewer than two paths cannot change any size,
+  // so it is left out. A path met twice is one link met twice, not two links: repeats are
+  // collapsed, otherwise a leaf would lose its own size.
+  HardlinkInfo<S> info;
   handler.list().for_each([&](const InodeKey&, const Value<S>& value) {
     if (value.paths.size() < 2) return;
-    std::vector<std::string> paths = value.paths.paths();
+    std::vector<std::string_view> paths(value.paths.begin(), value.paths.end());
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    if (paths.size() >= 2) copied.emplace_back(value.size, std::move(paths));
+    if (paths.size() >= 2) info.push_back(SharedLinks<S>{value.size, std::move(paths)});
   });
-  HardlinkInfo<S> info;
-  info.reserve(copied.size());
-  for (const auto& [size, paths] : copied) {
-    info.push_back(SharedLinks<S>{size, std::vector<std::string_view>(paths.begin(), paths.end())});
-  }
   par_deduplicate_hardlinks(tree, info);
 }
 
