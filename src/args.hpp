@@ -36,15 +36,16 @@ struct Args {
   bool omit_json_shared_details = false;
   bool omit_json_shared_summary = false;
 
-  // Width settings from --total-width / --column-width, else the terminal's width (150 without one).
+  // Width settings from --total-width / --column-width, else the terminal's width (150 without
+  // one).
   ColumnWidthDistribution column_width_distribution() const;
 };
 
 // What the process does when parsing did not produce Args: print and exit.
 struct ParseExit {
-  int status;           // 0 after help or version, 2 for a rejected command line
-  std::string out;      // text for standard output (help, version)
-  std::string err;      // text for standard error (the parser's message and usage)
+  int status;       // 0 after help or version, 2 for a rejected command line
+  std::string out;  // text for standard output (help, version)
+  std::string err;  // text for standard error (the parser's message and usage)
 };
 
 // Parses the process arguments (argv[0] is the program path).

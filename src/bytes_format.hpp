@@ -51,6 +51,8 @@ std::string to_string(const Output& output);
 inline std::string chart_text(Bytes size, BytesFormat format) {
   return to_string(format_bytes(size.get(), format));
 }
-inline std::string chart_text(Blocks size, PlainFormat) { return std::to_string(size.get()); }
+inline std::string chart_text(Blocks size, PlainFormat) {
+  return std::to_string(size.get());
+}
 
 }  // namespace vorn

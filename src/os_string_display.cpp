@@ -9,6 +9,8 @@ std::string OsStringDisplay::text() const {
   return quoted(bytes_);
 }
 
-std::string OsStringDisplay::debug() const { return "OsStringDisplay(" + quoted(bytes_) + ")"; }
+std::string OsStringDisplay::debug() const {
+  return "OsStringDisplay(" + quoted(bytes_) + ")";
+}
 
 }  // namespace vorn

@@ -11,7 +11,9 @@ namespace vorn {
 
 StatusBoard GLOBAL_STATUS_BOARD;
 
-bool write_all(int fd, std::string_view bytes) { return write_fully(fd, bytes) == 0; }
+bool write_all(int fd, std::string_view bytes) {
+  return write_fully(fd, bytes) == 0;
+}
 
 namespace {
 // "\r", `width` spaces and "\r": overwrites the status line with blanks and returns to its start.

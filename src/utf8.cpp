@@ -115,13 +115,32 @@ void append_quoted(std::string& out, std::string_view bytes) {
   while (pos < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[pos]);
     switch (c) {
-      case '\t': out += "\\t"; ++pos; continue;
-      case '\r': out += "\\r"; ++pos; continue;
-      case '\n': out += "\\n"; ++pos; continue;
-      case '\\': out += "\\\\"; ++pos; continue;
-      case '"': out += "\\\""; ++pos; continue;
-      case '\0': out += "\\0"; ++pos; continue;
-      default: break;
+      case '\t':
+        out += "\\t";
+        ++pos;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++pos;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++pos;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++pos;
+        continue;
+      case '"':
+        out += "\\\"";
+        ++pos;
+        continue;
+      case '\0':
+        out += "\\0";
+        ++pos;
+        continue;
+      default:
+        break;
     }
     utf8proc_int32_t cp;
     auto n = decode(bytes, pos, cp);

@@ -15,9 +15,9 @@ void run_with_large_stack(const std::function<void()>& work, std::size_t stack_b
   pthread_t thread;
   bool started = pthread_attr_init(&attr) == 0;
   if (started) {
-    started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
-              pthread_create(&thread, &attr, trampoline,
-                             const_cast<std::function<void()>*>(&work)) == 0;
+    started =
+        pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+        pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work)) == 0;
     pthread_attr_destroy(&attr);
   }
   if (!started) {

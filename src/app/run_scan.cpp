@@ -32,8 +32,8 @@ template <Size S, class F>
 Expected<void, RuntimeError> with_reporter(const Args& args, F&& f) {
   const ErrorCallback report_error = args.silent_errors ? ignore_error_report : print_error_report;
   if (!args.progress) return f(PlainReporter{report_error});
-  auto reporter = ProgressReporter<S>::create(print_progress<S>, std::chrono::milliseconds(100),
-                                              report_error);
+  auto reporter =
+      ProgressReporter<S>::create(print_progress<S>, std::chrono::milliseconds(100), report_error);
   if (!reporter) return unexpected(RuntimeError{OtherFailure{reporter.error()}});
   return f(std::move(*reporter));
 }
@@ -59,22 +59,21 @@ Expected<void, RuntimeError> run_scan(Args args, ColumnWidthDistribution distrib
     using S = typename Getter::Size;
     return with_hardlinks<S>(args, [&]<class Handler>(Handler handler) {
       return with_reporter<S>(args, [&]<class Report>(Report reporter) {
-        return Sub<S, Getter, Handler, Report>{std::move(args.files),
-                                               json_output,
-                                               format_of<S>(args),
-                                               args.top_down ? Direction::TopDown
-                                                             : Direction::BottomUp,
-                                               args.align_right ? BarAlignment::Right
-                                                                : BarAlignment::Left,
-                                               getter,
-                                               std::move(handler),
-                                               std::move(reporter),
-                                               args.one_file_system,
-                                               args.max_depth,
-                                               args.min_ratio,
-                                               args.no_sort,
-                                               distribution,
-                                               escape_control_characters}
+        return Sub<S, Getter, Handler, Report>{
+            std::move(args.files),
+            json_output,
+            format_of<S>(args),
+            args.top_down ? Direction::TopDown : Direction::BottomUp,
+            args.align_right ? BarAlignment::Right : BarAlignment::Left,
+            getter,
+            std::move(handler),
+            std::move(reporter),
+            args.one_file_system,
+            args.max_depth,
+            args.min_ratio,
+            args.no_sort,
+            distribution,
+            escape_control_characters}
             .run();
       });
     });

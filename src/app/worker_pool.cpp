@@ -21,7 +21,8 @@ WorkerPool::WorkerPool(std::optional<std::size_t> threads) : state_(std::make_un
   // An arena of n slots gives exactly n workers (the caller included), also above the number
   // of processors; the global limit keeps nested work inside it.
   state_->limit.emplace(tbb::global_control::max_allowed_parallelism, n);
-  const auto granted = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const auto granted =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   if (granted != n || n > static_cast<std::size_t>(INT32_MAX)) {
     state_->limit.reset();
     write_all(2, fmt::format("warning: Failed to set thread limit to {}\n", n));

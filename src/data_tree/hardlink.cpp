@@ -8,7 +8,7 @@
 // that narrowed information and run as parallel tasks; an inode with fewer
 // than two paths left is dropped, so a subtree without shared links costs a
 // single emptiness test per child. The remainders are views into the same
-// strings the caller copied, so no path is ever copied below the top.
+// strings the record holds, so no path is ever copied.
 //
 // A node with a single child hands its information on in a loop rather
 // than by recursion: long chains of directories then need no stack at all.
