@@ -58,12 +58,12 @@ int open_at(int parent_fd, const char* name, int& error) {
 }
 
 // Waits between attempts when the process is out of descriptors: other workers close one
-// with every listing they finish. About half a minute in all before the error stands.
+// with every listing they finish. About three seconds in all before the error stands.
 class Backoff {
  public:
   bool wait() {
     using namespace std::chrono_literals;
-    if (waited_ > 30s) return false;
+    if (waited_ > 3s) return false;
     std::this_thread::sleep_for(pause_);
     waited_ += pause_;
     if (pause_ < 10ms) pause_ *= 2;
