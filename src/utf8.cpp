@@ -52,6 +52,34 @@ void append_unicode_escape(std::string& out, std::uint32_t cp) {
   out += '}';
 }
 
+// The two-character escape of tab, carriage return, line feed, backslash, double quote and
+// NUL; nullptr for any other byte.
+const char* short_escape(unsigned char c) {
+  switch (c) {
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    case '\\':
+      return "\\\\";
+    case '"':
+      return "\\\"";
+    case '\0':
+      return "\\0";
+    default:
+      return nullptr;
+  }
+}
+
+// "\xHH" with upper-case digits, for a byte that is not part of valid UTF-8.
+void append_byte_escape(std::string& out, unsigned char c) {
+  out += "\\x";
+  out += kHexUpper[c >> 4];
+  out += kHexUpper[c & 0xF];
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -114,40 +142,15 @@ void append_quoted(std::string& out, std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[pos]);
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        ++pos;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++pos;
-        continue;
-      case '\n':
-        out += "\\n";
-        ++pos;
-        continue;
-      case '\\':
-        out += "\\\\";
-        ++pos;
-        continue;
-      case '"':
-        out += "\\\"";
-        ++pos;
-        continue;
-      case '\0':
-        out += "\\0";
-        ++pos;
-        continue;
-      default:
-        break;
+    if (const char* e = short_escape(c)) {
+      out += e;
+      ++pos;
+      continue;
     }
     utf8proc_int32_t cp;
     auto n = decode(bytes, pos, cp);
     if (n == 0) {
-      out += "\\x";
-      out += kHexUpper[c >> 4];
-      out += kHexUpper[c & 0xF];
+      append_byte_escape(out, c);
       ++pos;
       continue;
     }
@@ -175,14 +178,10 @@ std::string escape_control_characters(std::string_view text) {
   while (pos < text.size()) {
     auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) {
-      if (c == '\t') {
-        out += "\\t";
-      } else if (c == '\r') {
-        out += "\\r";
-      } else if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\0') {
-        out += "\\0";
+      // Backslashes and quotes are ordinary characters here: only controls are escaped.
+      const char* e = c == '\\' || c == '"' ? nullptr : short_escape(c);
+      if (e) {
+        out += e;
       } else if (c < 0x20 || c == 0x7F) {
         append_unicode_escape(out, c);
       } else {
@@ -195,9 +194,7 @@ std::string escape_control_characters(std::string_view text) {
     auto n = decode(text, pos, cp);
     if (n == 0) {
       // A stray byte such as 0x9B acts as a control sequence introducer on 8-bit terminals.
-      out += "\\x";
-      out += kHexUpper[c >> 4];
-      out += kHexUpper[c & 0xF];
+      append_byte_escape(out, c);
       ++pos;
       continue;
     }
