@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/run_vorn.hpp"
+#include "e2e/scan_support.hpp"
 #include "support/temp_tree.hpp"
 
 namespace vorn {
@@ -87,11 +88,7 @@ class Progress : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tree_ = new TempTree;
-    for (int d = 0; d < 50; ++d) {
-      for (int f = 0; f < 100; ++f) {
-        tree_->file("d/s" + std::to_string(d) + "/f" + std::to_string(f), 0);
-      }
-    }
+    test::make_five_thousand_entries(*tree_);
   }
   static void TearDownTestSuite() {
     delete tree_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/run_vorn.hpp"
+#include "support/temp_tree.hpp"
 
 namespace vorn::test {
 
@@ -31,6 +32,16 @@ inline RunResult scan_both_ways(std::vector<std::string> args, const std::string
   EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
   EXPECT_EQ(a.status, b.status);
   return a;
+}
+
+// Fills `tree` with d/s0..s49, each holding 100 empty files: 5000 entries whose scan takes a
+// few milliseconds with one worker, so scanning d many times outlasts a progress interval.
+inline void make_five_thousand_entries(const testing::TempTree& tree) {
+  for (int d = 0; d < 50; ++d) {
+    for (int f = 0; f < 100; ++f) {
+      tree.file("d/s" + std::to_string(d) + "/f" + std::to_string(f), 0);
+    }
+  }
 }
 
 // The charts with exact numbers assume that a directory's own entry has 4096 bytes, as on
