@@ -3,7 +3,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "app/disk_probe.hpp"
 #include "app/json_input.hpp"
@@ -35,6 +37,19 @@ std::optional<std::size_t> requested_threads(const Args& args) {
   return std::nullopt;
 }
 
+// Runs `work` and turns a failed allocation into a run-ending error: a hostile width or a
+// document with enormous names can ask for more memory than there is, and that must end
+// with a message, not an abort.
+template <class F>
+Expected<void, RuntimeError> without_allocation_failure(F&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return unexpected(RuntimeError{OtherFailure{"Out of memory"}});
+}
+
 }  // namespace
 
 Expected<void, RuntimeError> App::run() && {
@@ -55,7 +70,9 @@ Expected<void, RuntimeError> App::run() && {
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
       pool.run([&] {
-        result = run_json_input(distribution, args_.bytes_format, direction, alignment, escape);
+        result = without_allocation_failure([&] {
+          return run_json_input(distribution, args_.bytes_format, direction, alignment, escape);
+        });
       });
     });
     return result;
@@ -67,7 +84,10 @@ Expected<void, RuntimeError> App::run() && {
     if (args_.deduplicate_hardlinks && args_.files.size() >= 2) {
       remove_overlapping_paths(args_.files);
     }
-    pool.run([&] { result = run_scan(std::move(args_), distribution, escape); });
+    pool.run([&] {
+      result = without_allocation_failure(
+          [&] { return run_scan(std::move(args_), distribution, escape); });
+    });
   });
   return result;
 }

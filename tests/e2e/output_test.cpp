@@ -58,6 +58,17 @@ TEST_F(OutputFault, ChartIntoAFullDeviceIsAnError) {
             "28)\nstatus=1\n");
 }
 
+// A bar a trillion columns wide cannot be allocated: the run ends with a message, not an abort.
+TEST_F(OutputFault, AnImpossibleWidthIsAnErrorNotACrash) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's allocator aborts instead of failing the allocation";
+#endif
+  const auto r = test::run_vorn({"--column-width", "30", "1000000000000", tree_.path("d")});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "\r\r[error] Out of memory\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(OutputFault, JsonIntoAClosedPipeIsASerializationFailure) {
   auto args = chart_of_tree();
   args.push_back("--json-output");
