@@ -7,6 +7,7 @@
 #include <tbb/parallel_reduce.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,15 +58,33 @@ int open_at(int parent_fd, const char* name, int& error) {
   }
 }
 
+// Descriptors the scan has closed so far: while this moves, waiting for a descriptor can work.
+std::atomic<std::uint64_t> descriptors_released{0};
+
+void close_descriptor(int fd) {
+  ::close(fd);
+  descriptors_released.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Waits between attempts when the process is out of descriptors: other workers close one
-// with every listing they finish. About three seconds in all before the error stands.
+// with every listing they finish. When none closes anything for a while, no wait can help
+// (the limit is below what a scan needs), so the error stands at once; otherwise it stands
+// after about three seconds in all.
 class Backoff {
  public:
   bool wait() {
     using namespace std::chrono_literals;
     if (waited_ > 3s) return false;
+    const auto released = descriptors_released.load(std::memory_order_relaxed);
+    if (released != seen_) {
+      seen_ = released;
+      idle_ = 0us;
+    } else if (idle_ > 200ms) {
+      return false;
+    }
     std::this_thread::sleep_for(pause_);
     waited_ += pause_;
+    idle_ += pause_;
     if (pause_ < 10ms) pause_ *= 2;
     return true;
   }
@@ -73,6 +92,8 @@ class Backoff {
  private:
   std::chrono::microseconds pause_{20};
   std::chrono::microseconds waited_{0};
+  std::chrono::microseconds idle_{0};
+  std::uint64_t seen_ = descriptors_released.load(std::memory_order_relaxed);
 };
 
 std::vector<char>& listing_buffer() {
@@ -148,21 +169,21 @@ struct Lister {
     }
     dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
     if (subdirectories == 0) {
-      ::close(dir.fd_);
+      close_descriptor(dir.fd_);
       dir.fd_ = -1;
     }
   }
 };
 
 Directory::~Directory() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) close_descriptor(fd_);
 }
 
 void Directory::release_opening() const {
   if (pending_openings_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // Every subdirectory holds its own descriptor now; nobody uses this one any more.
     const std::unique_lock lock(fd_mutex_);
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_descriptor(fd_);
     fd_ = -1;
   }
 }
@@ -196,7 +217,7 @@ void Directory::give_up_ancestor_descriptors() const {
   for (const Directory* d = parent_; d != nullptr; d = d->parent_) {
     if (d->pending_openings_.load(std::memory_order_relaxed) == 0) continue;
     const std::unique_lock lock(d->fd_mutex_);
-    if (d->fd_ >= 0) ::close(d->fd_);
+    if (d->fd_ >= 0) close_descriptor(d->fd_);
     d->fd_ = -1;
   }
 }
@@ -222,7 +243,7 @@ bool Directory::reopen_locked(int& error) const {
   }
   while (!chain.empty()) {
     const int next = open_at(fd, chain.back()->c_name_, error);
-    ::close(fd);
+    close_descriptor(fd);
     if (next < 0) return false;
     fd = next;
     chain.pop_back();
@@ -231,7 +252,7 @@ bool Directory::reopen_locked(int& error) const {
   if (::fstat(fd, &st) != 0 || static_cast<DeviceNumber>(st.st_dev) != dev_ ||
       static_cast<std::uint64_t>(st.st_ino) != ino_) {
     // Renamed or replaced since it was listed: its remaining subdirectories are not ours.
-    ::close(fd);
+    close_descriptor(fd);
     error = ENOENT;
     return false;
   }
