@@ -1,15 +1,7 @@
-// Chart assembly.
-//
-// The available width is split between the size, tree and bar columns. A Total width first
-// gives the tree column what is left after the size column and the fixed parts, at most
-// width - 17; the bar takes the rest of the line. When the width is too small for that, the
-// layout starts again once with fixed Components widths (which always give a bar of at least
-// one column), so rendering runs at most twice.
+// Chart assembly: the column layout (visualizer/column_layout.hpp), then the three passes.
 #include "visualizer.hpp"
 
-#include <algorithm>
-#include <variant>
-
+#include "visualizer/column_layout.hpp"
 #include "visualizer/initial_table.hpp"
 #include "visualizer/lean_chart.hpp"
 #include "visualizer/proportion_bar.hpp"
@@ -27,44 +19,19 @@ struct Chart {
 
 template <class Name, Size S>
 Chart<Name, S> render_chart(const Visualizer<Name, S>& visualizer) {
-  using Components = ColumnWidthDistribution::Components;
-  auto distribution = visualizer.column_width_distribution.value;
-  for (;;) {
-    auto initial = render_initial(visualizer);
-    TreeTable<Name, S> tree;
-    std::size_t bar_width = 0;
-    if (const auto* components = std::get_if<Components>(&distribution)) {
-      if (components->bar_column_width == 0) {
-        distribution = Components{components->tree_column_width, 1};
-        continue;
-      }
-      tree = render_tree(visualizer, std::move(initial), components->tree_column_width);
-      bar_width = components->bar_column_width;
-    } else {
-      const auto width = std::get<ColumnWidthDistribution::Total>(distribution).width;
-      const auto minimum = initial.size_column_width + 7;
-      if (width <= minimum) {
-        distribution = Components{minimum, 3};
-        continue;
-      }
-      if (width < 18) {
-        distribution = Components{minimum, 20};
-        continue;
-      }
-      tree = render_tree(visualizer, std::move(initial), std::min(width - 17, width - minimum));
-      const auto taken = tree.size_column_width + tree.tree_column_width + 7;
-      if (width <= taken) {
-        distribution = Components{taken, 1};
-        continue;
-      }
-      bar_width = width - taken;
-    }
-    Chart<Name, S> chart;
-    chart.size_column_width = tree.size_column_width;
-    chart.tree_column_width = tree.tree_column_width;
-    chart.rows = render_bars(std::move(tree), visualizer.data_tree.size(), bar_width);
-    return chart;
-  }
+  TreeTable<Name, S> tree;
+  const auto layout = lay_out_columns(
+      visualizer.column_width_distribution, render_initial(visualizer).size_column_width,
+      [&](std::size_t max_tree_width) {
+        // Every attempt renders afresh from the tree; the earlier tables are discarded.
+        tree = render_tree(visualizer, render_initial(visualizer), max_tree_width);
+        return tree.tree_column_width;
+      });
+  Chart<Name, S> chart;
+  chart.size_column_width = tree.size_column_width;
+  chart.tree_column_width = tree.tree_column_width;
+  chart.rows = render_bars(std::move(tree), visualizer.data_tree.size(), layout.bar_width);
+  return chart;
 }
 
 }  // namespace

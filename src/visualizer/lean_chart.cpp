@@ -9,6 +9,7 @@
 
 #include "bytes_format.hpp"
 #include "utf8.hpp"
+#include "visualizer/column_layout.hpp"
 #include "visualizer/initial_table.hpp"
 #include "visualizer/proportion_bar.hpp"
 #include "visualizer/tree.hpp"
@@ -232,40 +233,14 @@ class LeanChart {
 
 namespace {
 
-// Lays the chart out as the passes do (see visualizer.cpp) and writes it into `out`.
+// Lays the chart out as the passes do (column_layout.hpp) and writes it into `out`.
 template <class Name, Size S>
 bool lean_chart(const Visualizer<Name, S>& visualizer, std::string& out, const ChartSink* flush) {
-  using Components = ColumnWidthDistribution::Components;
   LeanChart<Name, S> chart(visualizer);
   const std::size_t size_width = chart.size_column_width();
-  auto distribution = visualizer.column_width_distribution.value;
-  for (;;) {
-    if (const auto* components = std::get_if<Components>(&distribution)) {
-      if (components->bar_column_width == 0) {
-        distribution = Components{components->tree_column_width, 1};
-        continue;
-      }
-      const std::size_t tree_width = chart.fit(components->tree_column_width);
-      return chart.write(out, size_width, tree_width, components->bar_column_width, flush);
-    }
-    const auto width = std::get<ColumnWidthDistribution::Total>(distribution).width;
-    const auto minimum = size_width + 7;
-    if (width <= minimum) {
-      distribution = Components{minimum, 3};
-      continue;
-    }
-    if (width < 18) {
-      distribution = Components{minimum, 20};
-      continue;
-    }
-    const std::size_t tree_width = chart.fit(std::min(width - 17, width - minimum));
-    const auto taken = size_width + tree_width + 7;
-    if (width <= taken) {
-      distribution = Components{taken, 1};
-      continue;
-    }
-    return chart.write(out, size_width, tree_width, width - taken, flush);
-  }
+  const auto layout = lay_out_columns(visualizer.column_width_distribution, size_width,
+                                      [&](std::size_t max_width) { return chart.fit(max_width); });
+  return chart.write(out, size_width, layout.tree_column_width, layout.bar_width, flush);
 }
 
 }  // namespace
