@@ -1,4 +1,5 @@
 #include "app.hpp"
+#include "util/fd_write.hpp"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include "app/overlapping_paths.hpp"
 #include "app/run_scan.hpp"
 #include "app/worker_pool.hpp"
-#include "status_board.hpp"
 
 namespace vorn {
 namespace {

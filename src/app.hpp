@@ -1,8 +1,8 @@
 #pragma once
 // App: one run of the program, from parsed arguments to its product on standard output.
 #include "args.hpp"
-#include "expected.hpp"
-#include "runtime_error.hpp"
+#include "util/expected.hpp"
+#include "util/runtime_error.hpp"
 
 namespace vorn {
 

@@ -10,7 +10,7 @@
 #include "args/fraction.hpp"
 #include "args/quantity.hpp"
 #include "args/threads.hpp"
-#include "bytes_format.hpp"
+#include "util/bytes_format.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

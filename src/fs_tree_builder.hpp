@@ -21,10 +21,10 @@
 
 #include "data_tree.hpp"
 #include "fs_tree_builder/directory.hpp"
-#include "get_size.hpp"
-#include "os_string_display.hpp"
+#include "fs_tree_builder/get_size.hpp"
 #include "reporter/event.hpp"
 #include "tree_builder.hpp"
+#include "util/os_string_display.hpp"
 
 namespace vorn {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "data_tree/reflection.hpp"
-#include "expected.hpp"
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
-#include "size.hpp"
+#include "util/expected.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

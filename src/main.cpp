@@ -7,7 +7,7 @@
 
 #include "app.hpp"
 #include "args.hpp"
-#include "status_board.hpp"
+#include "util/fd_write.hpp"
 
 int main(int argc, char** argv) {
   // A closed standard output must surface as a write error, not kill the process.

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bytes_format.hpp"
 #include "data_tree.hpp"
-#include "os_string_display.hpp"
+#include "util/bytes_format.hpp"
+#include "util/os_string_display.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bytes_format.hpp"
+#include "util/bytes_format.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "os_string_display.hpp"
+#include "util/os_string_display.hpp"
 
 namespace vorn::bench {
 

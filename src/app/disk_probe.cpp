@@ -26,7 +26,7 @@
 #include <fstream>
 #include <memory>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

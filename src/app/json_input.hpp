@@ -2,10 +2,10 @@
 // A JSON-input run: the chart drawn from a document read on standard input.
 #include <string>
 
-#include "bytes_format.hpp"
-#include "expected.hpp"
 #include "json_data.hpp"
-#include "runtime_error.hpp"
+#include "util/bytes_format.hpp"
+#include "util/expected.hpp"
+#include "util/runtime_error.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {

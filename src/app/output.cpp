@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "fd_write.hpp"
+#include "util/fd_write.hpp"
 
 namespace vorn {
 

@@ -2,8 +2,8 @@
 // Writing the run's product to standard output.
 #include <string_view>
 
-#include "expected.hpp"
-#include "runtime_error.hpp"
+#include "util/expected.hpp"
+#include "util/runtime_error.hpp"
 
 namespace vorn {
 

@@ -2,8 +2,8 @@
 // Scanning mode: fixes the size quantity, the hardlinks handler and the reporter once and
 // runs the matching pipeline.
 #include "args.hpp"
-#include "expected.hpp"
-#include "runtime_error.hpp"
+#include "util/expected.hpp"
+#include "util/runtime_error.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {

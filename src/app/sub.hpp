@@ -13,19 +13,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/hardlink_subroutines.hpp"
 #include "app/output.hpp"
 #include "args/depth.hpp"
 #include "args/fraction.hpp"
 #include "data_tree.hpp"
 #include "data_tree/retain.hpp"
 #include "data_tree/sort.hpp"
-#include "expected.hpp"
 #include "fs_tree_builder.hpp"
+#include "hardlink/subroutines.hpp"
 #include "json_data/scan_output.hpp"
-#include "os_string_display.hpp"
-#include "runtime_error.hpp"
-#include "status_board.hpp"
+#include "reporter/status_board.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
+#include "util/runtime_error.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {

@@ -2,7 +2,7 @@
 // The reporter types a run can use, and the twelve Sub instantiations the driver chooses
 // from. They are compiled once, in the sub_*.cpp files, and nowhere else.
 #include "app/sub.hpp"
-#include "get_size.hpp"
+#include "fs_tree_builder/get_size.hpp"
 #include "hardlink/aware.hpp"
 #include "hardlink/ignorant.hpp"
 #include "reporter/error_only_reporter.hpp"

@@ -1,11 +1,11 @@
 #include "app/worker_pool.hpp"
+#include "util/fd_write.hpp"
 
 #include <fmt/format.h>
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include "app/large_stack.hpp"
-#include "status_board.hpp"
 
 namespace vorn {
 

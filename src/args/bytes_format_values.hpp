@@ -2,8 +2,8 @@
 // --bytes-format: the command-line names of the byte-count formats.
 #include <array>
 
-#include "args/quantity.hpp"
-#include "bytes_format.hpp"
+#include "args/possible_value.hpp"
+#include "util/bytes_format.hpp"
 
 namespace vorn {
 

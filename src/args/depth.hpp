@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "args/int_parse.hpp"
-#include "expected.hpp"
+#include "util/expected.hpp"
 
 namespace vorn {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "expected.hpp"
+#include "util/expected.hpp"
 
 namespace vorn {
 

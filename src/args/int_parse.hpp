@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "expected.hpp"
+#include "util/expected.hpp"
 
 namespace vorn {
 

@@ -3,18 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "args/possible_value.hpp"
+
 namespace vorn {
 
 enum class Quantity { ApparentSize, BlockSize, BlockCount };
-
-// One command-line value of an enumerated option.
-template <class E>
-struct PossibleValue {
-  E value;
-  std::string_view name;
-  std::string_view hidden_alias;
-  std::string_view help;
-};
 
 inline constexpr std::array<PossibleValue<Quantity>, 3> kQuantityValues{{
     {Quantity::ApparentSize, "apparent-size", "len", "Measure apparent sizes"},

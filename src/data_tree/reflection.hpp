@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "expected.hpp"
-#include "os_string_display.hpp"
-#include "size.hpp"
-#include "utf8.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
+#include "util/size.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 

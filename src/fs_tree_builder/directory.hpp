@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "get_size.hpp"
+#include "fs_tree_builder/get_size.hpp"
 
 namespace vorn::fs_scan {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "expected.hpp"
-#include "get_size.hpp"
+#include "fs_tree_builder/get_size.hpp"
 #include "hardlink/hardlink_list.hpp"
-#include "hardlink/summary_display.hpp"
+#include "hardlink/summary.hpp"
 #include "reporter/event.hpp"
+#include "util/expected.hpp"
 
 namespace vorn {
 

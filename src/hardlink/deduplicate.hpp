@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "data_tree/hardlink.hpp"
 #include "hardlink/aware.hpp"
+#include "hardlink/dedup_tree.hpp"
 #include "hardlink/ignorant.hpp"
-#include "os_string_display.hpp"
+#include "util/os_string_display.hpp"
 
 namespace vorn {
 

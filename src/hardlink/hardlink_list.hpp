@@ -20,11 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include "device.hpp"
-#include "expected.hpp"
 #include "hardlink/link_path_list.hpp"
 #include "hardlink/reflection_entry.hpp"
-#include "size.hpp"
+#include "util/device.hpp"
+#include "util/expected.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The hardlinks handler of a run that counts every link: it records nothing.
-#include "get_size.hpp"
+#include "fs_tree_builder/get_size.hpp"
 
 namespace vorn {
 

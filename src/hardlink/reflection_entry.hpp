@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "device.hpp"
-#include "size.hpp"
+#include "util/device.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

@@ -4,13 +4,6 @@
 
 namespace vorn {
 
-std::string ImpossibleRecord::message() const {
-  return fmt::format(
-      "Impossible! Total of nlink ({}) is less than detected paths ({}). Something must have "
-      "gone wrong!",
-      links, detected);
-}
-
 namespace {
 template <Size S, class Format>
 std::string display(const Summary<S>& s, Format format) {

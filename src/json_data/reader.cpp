@@ -18,7 +18,7 @@
 
 #include "json_data.hpp"
 #include "json_data/syntax.hpp"
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "data_tree/reflection.hpp"
 #include "json_data.hpp"
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "expected.hpp"
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
-#include "os_string_display.hpp"
-#include "runtime_error.hpp"
-#include "size.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
+#include "util/runtime_error.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

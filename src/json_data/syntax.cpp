@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn::json {
 namespace {

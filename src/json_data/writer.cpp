@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include "fd_write.hpp"
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
-#include "utf8.hpp"
+#include "util/fd_write.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

@@ -1,6 +1,6 @@
 #include "reporter/error_callbacks.hpp"
 
-#include "status_board.hpp"
+#include "reporter/status_board.hpp"
 
 namespace vorn {
 

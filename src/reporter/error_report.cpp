@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 

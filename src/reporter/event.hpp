@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "reporter/error_report.hpp"
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

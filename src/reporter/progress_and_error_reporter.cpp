@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "status_board.hpp"
-#include "utf8.hpp"
+#include "reporter/status_board.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

@@ -24,8 +24,8 @@
 #include <thread>
 #include <utility>
 
-#include "expected.hpp"
 #include "reporter/event.hpp"
+#include "util/expected.hpp"
 
 namespace vorn {
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "bytes_format.hpp"
+#include "util/bytes_format.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "bytes_format.hpp"
-#include "utf8.hpp"
+#include "util/bytes_format.hpp"
+#include "util/utf8.hpp"
 #include "visualizer/column_layout.hpp"
 #include "visualizer/initial_table.hpp"
 #include "visualizer/proportion_bar.hpp"

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {

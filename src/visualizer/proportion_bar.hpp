@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "size.hpp"
+#include "util/size.hpp"
 #include "visualizer/settings.hpp"
 #include "visualizer/tree.hpp"
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {

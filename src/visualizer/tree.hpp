@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "size.hpp"
+#include "util/size.hpp"
 #include "visualizer/initial_table.hpp"
 #include "visualizer/settings.hpp"
 

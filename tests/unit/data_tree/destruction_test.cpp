@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 namespace {

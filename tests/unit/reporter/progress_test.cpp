@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "reporter/progress_and_error_reporter.hpp"
-#include "status_board.hpp"
+#include "reporter/status_board.hpp"
 
 namespace vorn {
 namespace {

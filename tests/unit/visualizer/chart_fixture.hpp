@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "size.hpp"
+#include "util/size.hpp"
 #include "visualizer.hpp"
 
 namespace vorn::test {

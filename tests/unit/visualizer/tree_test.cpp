@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "unit/visualizer/chart_fixture.hpp"
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

@@ -25,7 +25,4 @@ class StatusBoard {
 
 extern StatusBoard GLOBAL_STATUS_BOARD;
 
-// Writes all of `bytes` to a file descriptor, retrying short writes; false on failure.
-bool write_all(int fd, std::string_view bytes);
-
 }  // namespace vorn

@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "bytes_format.hpp"
 #include "data_tree.hpp"
-#include "expected.hpp"
 #include "hardlink/aware.hpp"
 #include "hardlink/deduplicate.hpp"
 #include "hardlink/ignorant.hpp"
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
 #include "hardlink/summary_display.hpp"
-#include "os_string_display.hpp"
+#include "util/bytes_format.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "bytes_format.hpp"
+#include "util/bytes_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Entry metadata as the scan reads it (lstat semantics) and the three size getters.
 #include <cstdint>
 
-#include "device.hpp"
-#include "size.hpp"
+#include "util/device.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

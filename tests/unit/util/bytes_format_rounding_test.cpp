@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "bytes_format.hpp"
+#include "util/bytes_format.hpp"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "size.hpp"
+#include "util/size.hpp"
 
 #include <gtest/gtest.h>
 

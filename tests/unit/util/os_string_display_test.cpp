@@ -1,10 +1,10 @@
-#include "os_string_display.hpp"
+#include "util/os_string_display.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 namespace {

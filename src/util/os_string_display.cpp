@@ -1,6 +1,6 @@
-#include "os_string_display.hpp"
+#include "util/os_string_display.hpp"
 
-#include "utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace vorn {
 

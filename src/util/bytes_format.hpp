@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "size.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 

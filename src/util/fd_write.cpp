@@ -1,4 +1,4 @@
-#include "fd_write.hpp"
+#include "util/fd_write.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -24,6 +24,10 @@ int write_fully(int fd, std::string_view bytes) {
     return e;
   }
   return 0;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  return write_fully(fd, bytes) == 0;
 }
 
 }  // namespace vorn

@@ -1,4 +1,4 @@
-#include "runtime_error.hpp"
+#include "util/runtime_error.hpp"
 
 namespace vorn {
 namespace {

@@ -1,6 +1,6 @@
-#include "status_board.hpp"
+#include "reporter/status_board.hpp"
 
-#include "fd_write.hpp"
+#include "util/fd_write.hpp"
 
 #include <unistd.h>
 
@@ -10,10 +10,6 @@
 namespace vorn {
 
 StatusBoard GLOBAL_STATUS_BOARD;
-
-bool write_all(int fd, std::string_view bytes) {
-  return write_fully(fd, bytes) == 0;
-}
 
 namespace {
 // "\r", `width` spaces and "\r": overwrites the status line with blanks and returns to its start.

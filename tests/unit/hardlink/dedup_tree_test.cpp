@@ -1,4 +1,4 @@
-#include "data_tree/hardlink.hpp"
+#include "hardlink/dedup_tree.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 //
 // A node with a single child hands its information on in a loop rather
 // than by recursion: long chains of directories then need no stack at all.
-#include "data_tree/hardlink.hpp"
+#include "hardlink/dedup_tree.hpp"
 
 #include <tbb/parallel_for_each.h>
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "data_tree.hpp"
-#include "os_string_display.hpp"
-#include "size.hpp"
+#include "util/os_string_display.hpp"
+#include "util/size.hpp"
 
 namespace vorn {
 
