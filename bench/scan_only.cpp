@@ -54,8 +54,13 @@ int run(int argc, char** argv) {
   const Ignorant hardlinks;
   const ErrorOnlyReporter<void (*)(ErrorReport)> reporter{print_error_report};
   const auto start = std::chrono::steady_clock::now();
+  const ScanOptions options{.max_depth = depth};
   auto tree = build_tree(FsTreeBuilder<Bytes, GetBlockSize, Ignorant, decltype(reporter)>{
-      path, {}, hardlinks, reporter, depth, false});
+      .root = path,
+      .size_getter = {},
+      .hardlinks_recorder = hardlinks,
+      .reporter = reporter,
+      .options = options});
   if (sort) par_sort_by(tree, LargerSizeFirst{});
   const auto end = std::chrono::steady_clock::now();
   const std::size_t nodes = count_nodes(tree);

@@ -18,6 +18,7 @@
 #include "app/json_input.hpp"
 #include "args.hpp"
 #include "json_data.hpp"
+#include "support/json_chart.hpp"
 
 namespace vorn::fuzz {
 
@@ -49,11 +50,15 @@ inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
   auto text = std::visit(
       [&]<Size S>(JsonTree<S>& body) -> Expected<std::string, RuntimeError> {
         if constexpr (std::is_same_v<S, Bytes>) {
-          return visualize_json_tree<S>(std::move(body), BytesFormat::MetricUnits, widths,
-                                        Direction::BottomUp, BarAlignment::Left, true);
+          return testing::visualize_json_tree(std::move(body),
+                                              ChartOutput{.column_width_distribution = widths,
+                                                          .bytes_format = BytesFormat::MetricUnits,
+                                                          .escape_control_characters = true});
         } else {
-          return visualize_json_tree<S>(std::move(body), PlainFormat{}, widths, Direction::TopDown,
-                                        BarAlignment::Right, false);
+          return testing::visualize_json_tree(std::move(body),
+                                              ChartOutput{.column_width_distribution = widths,
+                                                          .direction = Direction::TopDown,
+                                                          .bar_alignment = BarAlignment::Right});
         }
       },
       document->body);

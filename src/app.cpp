@@ -1,5 +1,4 @@
 #include "app.hpp"
-#include "util/fd_write.hpp"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -12,8 +11,10 @@
 #include "app/json_input.hpp"
 #include "app/large_stack.hpp"
 #include "app/overlapping_paths.hpp"
+#include "app/run_options.hpp"
 #include "app/run_scan.hpp"
 #include "app/worker_pool.hpp"
+#include "util/fd_write.hpp"
 
 namespace vorn {
 namespace {
@@ -53,15 +54,10 @@ Expected<void, RuntimeError> without_allocation_failure(F&& work) {
 }  // namespace
 
 Expected<void, RuntimeError> App::run() && {
-  const auto distribution = args_.column_width_distribution();
-  // Names may carry control characters; on a terminal they must not drive it.
-  const bool escape = ::isatty(STDOUT_FILENO) == 1;
-  const auto direction = args_.top_down ? Direction::TopDown : Direction::BottomUp;
-  const auto alignment = args_.align_right ? BarAlignment::Right : BarAlignment::Left;
-
   Expected<void, RuntimeError> result;
   if (args_.json_input) {
     if (!args_.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
+    const ChartOutput chart = chart_output(args_);
     // The document is read on one thread and rebuilt into a tree by the workers. With a heap
     // per thread the workers could not reuse what the reader's records free, and the run
     // would hold the tree twice; one shared heap, set before any other thread starts, keeps
@@ -69,24 +65,22 @@ Expected<void, RuntimeError> App::run() && {
     mallopt(M_ARENA_MAX, 1);
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
-      pool.run([&] {
-        result = without_allocation_failure([&] {
-          return run_json_input(distribution, args_.bytes_format, direction, alignment, escape);
-        });
-      });
+      pool.run([&] { result = without_allocation_failure([&] { return run_json_input(chart); }); });
     });
     return result;
   }
 
+  const OutputMode output = output_mode(args_);
+  const ScanOptions options = scan_options(args_);
   const auto threads = requested_threads(args_);
   run_with_large_stack([&] {
     WorkerPool pool(threads);
-    if (args_.deduplicate_hardlinks && args_.files.size() >= 2) {
+    if (options.deduplicate_hardlinks && args_.files.size() >= 2) {
       remove_overlapping_paths(args_.files);
     }
     pool.run([&] {
       result = without_allocation_failure(
-          [&] { return run_scan(std::move(args_), distribution, escape); });
+          [&] { return run_scan(std::move(args_.files), options, output); });
     });
   });
   return result;

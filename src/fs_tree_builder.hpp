@@ -9,9 +9,9 @@
 // SizeMeasured first, then the hardlink record, or the errors of its listing.
 //
 // Failures never stop the scan: an entry whose status cannot be read stays with size zero,
-// a directory that cannot be opened keeps its own size and has no children.
+// a directory that cannot be opened keeps its own size and has no children. What the
+// options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +22,7 @@
 #include "data_tree.hpp"
 #include "fs_tree_builder/directory.hpp"
 #include "fs_tree_builder/get_size.hpp"
+#include "fs_tree_builder/scan_options.hpp"
 #include "reporter/event.hpp"
 #include "tree_builder.hpp"
 #include "util/os_string_display.hpp"
@@ -36,10 +37,8 @@ struct FsTreeBuilder {
   SizeGetter size_getter;
   const HardlinksRecorder& hardlinks_recorder;
   const Report& reporter;
-  // Levels that appear as nodes, the root being level 1; the largest value means no limit.
-  std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max();
-  // When set, directories on another device than the root are not listed.
-  bool one_file_system = false;
+  // The depth limit, the one-file-system rule and the entry filter are read from here.
+  const ScanOptions& options;
 };
 
 namespace fs_scan {
@@ -72,8 +71,12 @@ template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
 class GetInfo {
  public:
   GetInfo(const SizeGetter& getter, const HardlinksRecorder& hardlinks, const Report& reporter,
-          std::optional<DeviceNumber> root_device)
-      : getter_(getter), hardlinks_(hardlinks), reporter_(reporter), root_device_(root_device) {}
+          std::optional<DeviceNumber> root_device, const EntryFilter* filter)
+      : getter_(getter),
+        hardlinks_(hardlinks),
+        reporter_(reporter),
+        root_device_(root_device),
+        filter_(filter) {}
 
   FsInfo<S> operator()(const FsPath& path) const {
     Metadata metadata;
@@ -107,10 +110,10 @@ class GetInfo {
     }
     Listing listing;
     if (path.parent) {
-      listing =
-          open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index), metadata);
+      listing = open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index),
+                              metadata, filter_);
     } else {
-      listing = open_and_list(nullptr, path.root, path.root.data(), metadata);
+      listing = open_and_list(nullptr, path.root, path.root.data(), metadata, filter_);
     }
     if (!listing.directory) {
       report_error(Operation::ReadDirectory, path.full(), listing.open_error);
@@ -132,6 +135,7 @@ class GetInfo {
   const HardlinksRecorder& hardlinks_;
   const Report& reporter_;
   std::optional<DeviceNumber> root_device_;
+  const EntryFilter* filter_;
 };
 
 // The builder's join_path. It is never called: FsInfo hands out the children's places
@@ -147,8 +151,13 @@ template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
 DataTree<OsStringDisplay, S> build_tree(
     FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report> builder) {
   using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  const ScanOptions& options = builder.options;
+  const fs_scan::EntryFilter* filter = options.filter.get();
+  if (filter && filter->excludes_root(builder.root)) {
+    return DataTree<OsStringDisplay, S>::file(OsStringDisplay(std::move(builder.root)), S{});
+  }
   std::optional<DeviceNumber> root_device;
-  if (builder.one_file_system) {
+  if (options.one_file_system) {
     Metadata metadata;
     if (const int error = fs_scan::read_metadata(builder.root.c_str(), metadata); error != 0) {
       builder.reporter.report(
@@ -159,13 +168,13 @@ DataTree<OsStringDisplay, S> build_tree(
     root_device = metadata.dev;
   }
   const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
-                      root_device);
+                      root_device, filter);
   TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath> tree{
       fs_scan::FsPath{nullptr, 0, builder.root},
       OsStringDisplay(builder.root),
       get_info,
       {},
-      builder.max_depth};
+      options.max_depth};
   return build_tree(std::move(tree));
 }
 

@@ -105,6 +105,18 @@ bool is_dot_or_dot_dot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The lister's view of a scan without a filter: every name is kept, and the test vanishes.
+struct KeepAll {
+  static constexpr bool keeps(const ListedDirectory&, std::string_view) { return true; }
+};
+
+struct AskFilter {
+  const EntryFilter& filter;
+  bool keeps(const ListedDirectory& directory, std::string_view name) const {
+    return !filter.excludes(directory, name);
+  }
+};
+
 }  // namespace
 
 struct Lister {
@@ -113,8 +125,11 @@ struct Lister {
     dir.names_.reserve(1024);
   }
 
-  // Reads every entry name into the shared buffer; 0 or the errno that ended the listing.
-  static int read_names(Directory& dir) {
+  // Reads the name of every entry `keep` keeps into the shared buffer; 0 or the errno that
+  // ended the listing.
+  template <class Keep>
+  static int read_names(Directory& dir, const Keep& keep) {
+    const ListedDirectory listed(dir);
     auto& buffer = listing_buffer();
     for (;;) {
       const long n = ::syscall(SYS_getdents64, dir.fd_, buffer.data(), buffer.size());
@@ -128,6 +143,7 @@ struct Lister {
         off += d->d_reclen;
         if (is_dot_or_dot_dot(d->d_name)) continue;
         const std::size_t length = std::strlen(d->d_name);
+        if (!keep.keeps(listed, std::string_view(d->d_name, length))) continue;
         Entry e;
         e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
         e.name_length = static_cast<std::uint32_t>(length);
@@ -276,8 +292,13 @@ std::string Directory::path() const {
   return out;
 }
 
+std::string_view ListedDirectory::path() const {
+  if (!path_) path_ = directory_.path();
+  return *path_;
+}
+
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
-                      const Metadata& metadata) {
+                      const Metadata& metadata, const EntryFilter* filter) {
   Listing result;
   int error = 0;
   int fd = -1;
@@ -297,7 +318,8 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
   }
   auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
   Lister::start(*dir, fd);
-  result.list_error = Lister::read_names(*dir);
+  result.list_error =
+      filter ? Lister::read_names(*dir, AskFilter{*filter}) : Lister::read_names(*dir, KeepAll{});
   Lister::read_entries(*dir);
   result.directory = std::move(dir);
   return result;

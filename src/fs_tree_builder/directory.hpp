@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs_tree_builder/entry_filter.hpp"
 #include "fs_tree_builder/get_size.hpp"
 
 namespace vorn::fs_scan {
@@ -96,10 +97,11 @@ struct Listing {
 };
 
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
-// `parent` null), lists it and reads the status of every entry; `metadata` is its status.
-// Counts as the entry's opening for the parent (release_opening), whether it succeeds or not.
+// `parent` null), lists it and reads the status of every entry that `filter` (when not null)
+// keeps; `metadata` is its status. Counts as the entry's opening for the parent
+// (release_opening), whether it succeeds or not.
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
-                      const Metadata& metadata);
+                      const Metadata& metadata, const EntryFilter* filter);
 
 // Reads the status of a path without following a final symbolic link; 0 or an errno.
 int read_metadata(const char* path, Metadata& out);

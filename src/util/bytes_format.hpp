@@ -2,6 +2,7 @@
 // Byte counts written plain, or scaled with metric (1000) or binary (1024) unit letters.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "util/size.hpp"
@@ -53,6 +54,16 @@ inline std::string chart_text(Bytes size, BytesFormat format) {
 }
 inline std::string chart_text(Blocks size, PlainFormat) {
   return std::to_string(size.get());
+}
+
+// The format a quantity is charted with: Bytes take the chosen one, Blocks are always plain.
+template <Size S>
+typename S::Format chart_format(BytesFormat format) {
+  if constexpr (std::is_same_v<S, Bytes>) {
+    return format;
+  } else {
+    return PlainFormat{};
+  }
 }
 
 }  // namespace vorn

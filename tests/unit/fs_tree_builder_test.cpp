@@ -104,8 +104,13 @@ template <class Getter = GetApparentSize>
 auto scan(const std::string& root, const Recorder& rec, std::uint64_t depth = UINT64_MAX,
           bool one_fs = false, const LinkRecorder* links = nullptr) {
   static const LinkRecorder none;
+  const ScanOptions options{.one_file_system = one_fs, .max_depth = depth};
   return build_tree(FsTreeBuilder<typename Getter::Size, Getter, LinkRecorder, Recorder>{
-      root, Getter{}, links ? *links : none, rec, depth, one_fs});
+      .root = root,
+      .size_getter = Getter{},
+      .hardlinks_recorder = links ? *links : none,
+      .reporter = rec,
+      .options = options});
 }
 
 Metadata lstat_of(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hardlink/summary_display.hpp"
+#include "support/json_chart.hpp"
 #include "visualizer.hpp"
 
 namespace vorn {
@@ -14,6 +15,8 @@ namespace {
 
 using R = Reflection<std::string, Bytes>;
 const ColumnWidthDistribution kWidth{ColumnWidthDistribution::Total{80}};
+const ChartOutput kPlainChart{.column_width_distribution = kWidth,
+                              .bytes_format = BytesFormat::PlainNumber};
 
 R small_tree() {
   return R{"root", Bytes{30}, {R{"a", Bytes{10}, {}}, R{"b", Bytes{20}, {}}}};
@@ -27,9 +30,8 @@ std::string chart_of(R tree) {
 }
 
 Expected<std::string, RuntimeError> visualize(JsonShared<Bytes> shared, R tree = small_tree()) {
-  return visualize_json_tree<Bytes>(JsonTree<Bytes>{std::move(tree), std::move(shared)},
-                                    BytesFormat::PlainNumber, kWidth, Direction::BottomUp,
-                                    BarAlignment::Left, false);
+  return testing::visualize_json_tree(JsonTree<Bytes>{std::move(tree), std::move(shared)},
+                                      kPlainChart);
 }
 
 using Entry = ReflectionEntry<Bytes>;
@@ -80,8 +82,7 @@ std::pair<Expected<void, RuntimeError>, std::string> run_with_stdin(std::string_
   const int saved_out = ::dup(STDOUT_FILENO);
   ::dup2(fileno(in), STDIN_FILENO);
   ::dup2(fileno(out), STDOUT_FILENO);
-  auto result = run_json_input(kWidth, BytesFormat::PlainNumber, Direction::BottomUp,
-                               BarAlignment::Left, false);
+  auto result = run_json_input(kPlainChart);
   ::dup2(saved_in, STDIN_FILENO);
   ::dup2(saved_out, STDOUT_FILENO);
   ::close(saved_in);

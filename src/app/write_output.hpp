@@ -1,0 +1,51 @@
+#pragma once
+// The write step of each output mode: what a scan does with its final tree and its
+// hardlinks handler. One overload per alternative of OutputMode.
+#include <utility>
+
+#include "app/output.hpp"
+#include "app/output_mode.hpp"
+#include "data_tree.hpp"
+#include "hardlink/subroutines.hpp"
+#include "json_data/scan_output.hpp"
+#include "util/bytes_format.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
+#include "util/runtime_error.hpp"
+#include "visualizer.hpp"
+
+namespace vorn {
+
+// The chart, streamed as it is drawn, then the hardlink summary when there is one.
+template <Size S, class HardlinksHandler>
+Expected<void, RuntimeError> write_output(const ChartOutput& mode,
+                                          DataTree<OsStringDisplay, S> tree,
+                                          HardlinksHandler hardlinks_handler) {
+  const auto format = chart_format<S>(mode.bytes_format);
+  const Visualizer<OsStringDisplay, S> visualizer{
+      .column_width_distribution = mode.column_width_distribution,
+      .data_tree = tree,
+      .direction = mode.direction,
+      .bar_alignment = mode.bar_alignment,
+      .bytes_format = format,
+      .escape_control_characters = mode.escape_control_characters};
+  const auto summary =
+      HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
+  if (auto written = write_chart(visualizer, summary ? *summary : std::string()); !written) {
+    return written;
+  }
+  if (!summary) return unexpected(RuntimeError{OtherFailure{summary.error()}});
+  return {};
+}
+
+// The JSON document of the tree, with the parts of the hardlink record the mode asks for.
+template <Size S, class HardlinksHandler>
+Expected<void, RuntimeError> write_output(const JsonOutput& mode, DataTree<OsStringDisplay, S> tree,
+                                          HardlinksHandler hardlinks_handler) {
+  auto shared = HardlinkSubroutines<HardlinksHandler>::template json_shared<S>(
+      std::move(hardlinks_handler), mode.shared_details, mode.shared_summary);
+  if (!shared) return unexpected(RuntimeError{OtherFailure{shared.error()}});
+  return write_scan_json(std::move(tree), std::move(shared->details), std::move(shared->summary));
+}
+
+}  // namespace vorn

@@ -1,0 +1,115 @@
+#include "fs_tree_builder/entry_filter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fs_tree_builder.hpp"
+#include "hardlink/ignorant.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+
+// Leaves out every entry called `name` and remembers what it was asked.
+class NameFilter : public fs_scan::EntryFilter {
+ public:
+  explicit NameFilter(std::string name, bool root_too = false)
+      : name_(std::move(name)), root_too_(root_too) {}
+  bool excludes_root(std::string_view) const override { return root_too_; }
+  bool excludes(const fs_scan::ListedDirectory& directory, std::string_view name) const override {
+    const std::lock_guard lock(mutex_);
+    asked_.push_back(std::string(directory.path()) + " " + std::string(name));
+    return name == name_;
+  }
+  std::vector<std::string> asked() const {
+    auto out = asked_;
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::string name_;
+  bool root_too_;
+  mutable std::mutex mutex_;
+  mutable std::vector<std::string> asked_;
+};
+
+// Counts the entries whose status the scan read.
+struct CountingReporter {
+  mutable std::atomic<int> measured{0};
+  mutable std::atomic<int> errors{0};
+  template <Size S>
+  void report(SizeMeasured<S>) const {
+    ++measured;
+  }
+  void report(ErrorEncountered) const { ++errors; }
+  template <Size S>
+  void report(HardlinkDetected<S>) const {}
+};
+
+DataTree<OsStringDisplay, Bytes> scan(const std::string& root,
+                                      std::shared_ptr<const fs_scan::EntryFilter> filter,
+                                      const CountingReporter& reporter) {
+  const Ignorant hardlinks;
+  const ScanOptions options{.filter = std::move(filter)};
+  return build_tree(FsTreeBuilder<Bytes, GetApparentSize, Ignorant, CountingReporter>{
+      .root = root,
+      .size_getter = {},
+      .hardlinks_recorder = hardlinks,
+      .reporter = reporter,
+      .options = options});
+}
+
+TEST(EntryFilter, LeftOutEntriesAreNeverReadAndCountNothing) {
+  testing::TempTree t;
+  t.file("d/keep", 10);
+  t.file("d/skip/inner", 1000);  // a directory left out: never opened, so `inner` is unseen
+  t.file("d/sub/skip", 100);
+  t.file("d/sub/x", 1);
+  const std::string root = t.path("d");
+  CountingReporter plain;
+  const auto whole = scan(root, nullptr, plain);
+  auto filter = std::make_shared<NameFilter>("skip");
+  CountingReporter filtered;
+  const auto tree = scan(root, filter, filtered);
+
+  // d, keep, sub, x: the three left-out entries were never stat'ed, nor anything below them.
+  EXPECT_EQ(filtered.measured, 4);
+  EXPECT_EQ(plain.measured, 7);
+  EXPECT_EQ(filtered.errors, 0);
+  ASSERT_EQ(tree.children().size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& c : tree.children()) names.emplace_back(c.name().bytes());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep", "sub"}));
+  // What the filtered tree lacks is exactly the two left-out entries' subtrees.
+  std::uint64_t left_out = 100;  // d/sub/skip
+  for (const auto& c : whole.children()) {
+    if (c.name().bytes() == "skip") left_out += c.size().get();
+  }
+  EXPECT_EQ(whole.size().get() - tree.size().get(), left_out);
+  // Asked once per name, with the directory's path as error lines write it.
+  EXPECT_EQ(filter->asked(), (std::vector<std::string>{root + " keep", root + " skip",
+                                                        root + " sub", root + "/sub skip",
+                                                        root + "/sub x"}));
+}
+
+TEST(EntryFilter, ALeftOutArgumentMeasuresAsNothing) {
+  testing::TempTree t;
+  t.file("d/a", 10);
+  CountingReporter reporter;
+  const auto tree = scan(t.path("d"), std::make_shared<NameFilter>("", true), reporter);
+  EXPECT_EQ(tree.name().bytes(), t.path("d"));
+  EXPECT_EQ(tree.size(), Bytes{0});
+  EXPECT_TRUE(tree.children().empty());
+  EXPECT_EQ(reporter.measured, 0);
+}
+
+}  // namespace
+}  // namespace vorn
