@@ -41,6 +41,19 @@ inline Visualizer<std::string, Bytes> chart(const Tree& tree, ColumnWidthDistrib
   return {widths, tree, direction, alignment, format};
 }
 
+// The lines of the chart's text, without their line feeds, in the order text() writes them.
+template <class Name, Size S>
+std::vector<std::string> text_lines(const Visualizer<Name, S>& visualizer) {
+  const std::string text = visualizer.text();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // A repeated piece of text.
 inline std::string times(std::size_t n, const std::string& piece) {
   std::string out;
