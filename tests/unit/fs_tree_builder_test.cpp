@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "reporter/error_report.hpp"
-#include "unit/big_stack.hpp"
+#include "support/thread_stack.hpp"
 
 namespace vorn {
 namespace {
@@ -346,7 +346,7 @@ TEST(FsTreeBuilder, ChainFarBeyondPathMaxIsMeasuredExactly) {
   const std::uint64_t dir_len = lstat_of(s.root()).len;  // a new empty directory's length
 
   Recorder rec;
-  testing::run_with_big_stack([&] {
+  test::run_on_thread([&] {
     tbb::task_arena arena(8);
     arena.execute([&] {
       const auto tree = scan(s.path(name), rec);

@@ -135,8 +135,8 @@ TEST(Visualizer, SharesOfHugeSizesAreExact) {
 
 TEST(Visualizer, DeepChainShowsOnlyTheLevelsThatFit) {
   constexpr std::size_t kDepth = 100000;
-  const DeepTree deep{chain(kDepth)};
-  const auto lines = text_lines(chart(deep.tree, total(150)));
+  const Tree deep = chain(kDepth);
+  const auto lines = text_lines(chart(deep, total(150)));
   // Sizes up to "100.0K" (6 columns) leave a tree column of at most 133: a row at depth n
   // named "d" needs 2n + 4 columns, so depths 0 to 64 are shown.
   ASSERT_EQ(lines.size(), 65u);
