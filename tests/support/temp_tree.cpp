@@ -32,21 +32,24 @@ int open_directory(int parent, const char* name) {
 
 // Removes what `dir` holds that is not a directory; returns the subdirectories left.
 std::vector<std::string> clear_files(int dir) {
-  std::vector<std::string> subdirectories;
+  std::vector<std::string> names;
   const int listing = ::openat(dir, ".", kDirectoryFlags);
-  if (listing < 0) return subdirectories;
+  if (listing < 0) return names;
   DIR* stream = ::fdopendir(listing);
   if (stream == nullptr) {
     ::close(listing);
-    return subdirectories;
+    return names;
   }
   while (const dirent* entry = ::readdir(stream)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EISDIR) subdirectories.push_back(name);
+    if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(stream);
-  return subdirectories;
+  // Removed only once the listing is read: entries removed during it might hide others.
+  std::erase_if(names, [&](const std::string& name) {
+    return ::unlinkat(dir, name.c_str(), 0) == 0 || errno != EISDIR;
+  });
+  return names;
 }
 
 // Removes the directory `path` and everything in it. It walks down by descriptors and back up
