@@ -27,7 +27,7 @@ using testing::TempTree;
 Listing list_root(const std::string& path) {
   Metadata metadata;
   EXPECT_EQ(read_metadata(path.c_str(), metadata), 0) << path;
-  return open_and_list(nullptr, path, path.c_str(), metadata);
+  return open_and_list(nullptr, path, path.c_str(), metadata, nullptr);
 }
 
 // The listing of the subdirectory `name` of `parent`, as the scan makes it: by its entry.
@@ -35,7 +35,7 @@ Listing list_child(const Directory& parent, std::string_view name) {
   for (std::size_t i = 0; i < parent.size(); ++i) {
     if (parent.entry_name(i) == name) {
       return open_and_list(&parent, parent.entry_name(i), parent.entry_c_name(i),
-                           parent.entry(i).metadata);
+                           parent.entry(i).metadata, nullptr);
     }
   }
   ADD_FAILURE() << "no entry " << name << " in " << parent.path();
