@@ -9,7 +9,9 @@
 // SizeMeasured first, then the hardlink record, or the errors of its listing.
 //
 // Failures never stop the scan: an entry whose status cannot be read stays with size zero,
-// a directory that cannot be opened keeps its own size and has no children. What the
+// a directory that cannot be opened keeps its own size and has no children. A directory
+// that is one of its own ancestors (a bind mount) is not entered and counts nothing: the
+// ancestor already counts it, as du does. What the
 // options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
 #include <cstdint>
 #include <memory>
@@ -92,6 +94,14 @@ class GetInfo {
       report_error(Operation::SymlinkMetadata, path.full(), error);
       return {};
     }
+    if (metadata.is_dir && path.parent) {
+      if (const Directory* ancestor = path.parent->repeated_ancestor(metadata)) {
+        // The ancestor is being measured already: this one adds nothing, not even itself.
+        path.parent->release_opening();
+        report_cycle(path.full(), ancestor->path());
+        return {};
+      }
+    }
     const S size = getter_.get_size(metadata);
     reporter_.report(SizeMeasured<S>{size});
     if (!metadata.is_dir) {
@@ -124,6 +134,11 @@ class GetInfo {
     }
     if (listing.directory->size() == 0) return nullptr;
     return std::move(listing.directory);
+  }
+
+  void report_cycle(const std::string& path, const std::string& ancestor) const {
+    reporter_.report(ErrorEncountered{ErrorReport{
+        .operation = Operation::EnterDirectory, .path = path, .error = {}, .ancestor = ancestor}});
   }
 
   void report_error(Operation op, const std::string& path, int error) const {

@@ -1,0 +1,138 @@
+// Bind mounts that show one directory twice: inside itself (a loop), as two arguments, and
+// beside itself inside one tree. Each run gets a private mount namespace of its own
+// (hostile/mount_namespace.hpp); GNU du, run on the same mounts, gives the expected totals.
+// The cases print their rows for the table of tests/hostile/run.sh.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/run_vorn.hpp"
+#include "hostile/fixtures.hpp"
+#include "hostile/mount_namespace.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+
+using test::BindMount;
+using test::run_with_mounts;
+
+std::string without_status_erasing(std::string err) {
+  std::erase(err, '\r');
+  return err;
+}
+
+test::RunResult vorn_with(const std::vector<BindMount>& mounts, std::vector<std::string> args) {
+  args.insert(args.begin(), VORN_BINARY);
+  return run_with_mounts(mounts, args);
+}
+
+// The number du prints last: the total with -c, the only one with -s and one path.
+std::optional<std::uint64_t> du_with(const std::vector<BindMount>& mounts,
+                                     std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/du");
+  const auto r = run_with_mounts(mounts, args);
+  const auto lines = test::lines_of(r.out);
+  if (r.status != 0 || lines.empty()) return std::nullopt;
+  std::uint64_t total = 0;
+  const std::string& last = lines.back();
+  const auto [end, ec] = std::from_chars(last.data(), last.data() + last.size(), total);
+  if (ec != std::errc{} || end == last.data()) return std::nullopt;
+  return total;
+}
+
+std::string text_of(std::optional<std::uint64_t> total) {
+  return total ? std::to_string(*total) : std::string("no total");
+}
+
+// One scan of a loop layout: the argument, the directory that is one of its ancestors, and
+// that ancestor, all relative to the tree.
+struct LoopScan {
+  std::string argument;
+  std::string repeat;
+  std::string ancestor;
+};
+
+struct LoopLayout {
+  std::string what;
+  std::string dir;   // made empty
+  std::string file;  // 64 KiB, counted twice when the loop is entered
+  BindMount mount;   // relative to the tree
+  std::vector<LoopScan> scans;
+};
+
+TEST(HostileMounts, ADirectoryInsideItselfIsNotEnteredAndTotalsAreDus) {
+  VORN_REQUIRE_BIND_MOUNTS();
+  const std::vector<LoopLayout> layouts = {
+      {"root/a bound on root/a/b",
+       "root/a/b",
+       "root/a/f",
+       {"root/a", "root/a/b"},
+       {{"root", "root/a/b", "root/a"}, {"root/a", "root/a/b", "root/a"}}},
+      // Scanning root2/a/b, the repeat lies below the mount root, not at it.
+      {"root2/a bound on root2/a/b/c",
+       "root2/a/b/c",
+       "root2/a/b/f",
+       {"root2/a", "root2/a/b/c"},
+       {{"root2", "root2/a/b/c", "root2/a"},
+        {"root2/a", "root2/a/b/c", "root2/a"},
+        {"root2/a/b", "root2/a/b/c/b", "root2/a/b"}}},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {},
+      {"--one-file-system"},  // a bind mount keeps the device number
+      {"--deduplicate-hardlinks"},
+      {"--max-depth=1"},  // the loop lies below the depth limit: measured, not drawn
+      {"--json-output", "--max-depth=inf", "--min-ratio=0"}};
+  for (const auto& layout : layouts) {
+    testing::TempTree t;
+    t.dir(layout.dir);
+    t.file(layout.file, 64 * 1024);
+    const std::vector<BindMount> mounts = {
+        {t.path(layout.mount.source), t.path(layout.mount.target)}};
+    for (const auto& scan : layout.scans) {
+      SCOPED_TRACE(layout.what + ", scanning " + scan.argument);
+      const std::string argument = t.path(scan.argument);
+      const auto du = du_with(mounts, {"-s", "-l", "-B512", argument});
+      ASSERT_TRUE(du);
+      const std::string line = "[error] enter_dir \"" + t.path(scan.repeat) +
+                               "\": directory cycle, the same directory as \"" +
+                               t.path(scan.ancestor) + "\"\n";
+      for (const auto& mode : modes) {
+        SCOPED_TRACE(::testing::PrintToString(mode));
+        const bool json = !mode.empty() && mode.front() == "--json-output";
+        std::vector<std::string> outs;
+        for (const char* threads : {"--threads=1", "--threads=8"}) {
+          std::vector<std::string> args{threads, "--quantity=block-count"};
+          args.insert(args.end(), mode.begin(), mode.end());
+          args.push_back(argument);
+          const auto r = vorn_with(mounts, args);
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(without_status_erasing(r.err), line);
+          EXPECT_EQ(json ? test::json_total(r.out) : test::chart_total(r.out), du);
+          outs.push_back(r.out);
+        }
+        EXPECT_EQ(outs[0], outs[1]);
+      }
+      const auto plain = vorn_with(mounts, {"--quantity=block-count", argument});
+      const auto silent =
+          vorn_with(mounts, {"--silent-errors", "--quantity=block-count", argument});
+      EXPECT_EQ(silent.status, 0);
+      EXPECT_EQ(without_status_erasing(silent.err), "");
+      EXPECT_EQ(silent.out, plain.out);
+      test::comparison_row(
+          "bind-mount loop, " + layout.what + ": vorn " + scan.argument,
+          "status " + std::to_string(plain.status) + ", " + text_of(test::chart_total(plain.out)) +
+              ", " + std::to_string(test::lines_of(without_status_erasing(plain.err)).size()) +
+              " error line",
+          "status 0, " + text_of(du));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
