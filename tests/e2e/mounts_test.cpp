@@ -134,5 +134,43 @@ TEST(HostileMounts, ADirectoryInsideItselfIsNotEnteredAndTotalsAreDus) {
   }
 }
 
+TEST(HostileMounts, TwoMountsOfOneDirectoryAreOneArgumentUnderDeduplication) {
+  VORN_REQUIRE_BIND_MOUNTS();
+  testing::TempTree t;
+  t.file("d/x/f", 8192);
+  t.hardlink("d/x/f", "d/x/g");
+  t.file("d/h", 4096);
+  t.dir("m0");
+  t.dir("m1");
+  const std::vector<BindMount> mounts = {{t.path("d"), t.path("m0")}, {t.path("d"), t.path("m1")}};
+  const std::string m0 = t.path("m0");
+  const std::string m1 = t.path("m1");
+
+  // The later argument goes, as with two forms of one path: the chart is m0's alone.
+  const auto both = vorn_with(mounts, {"-H", "--quantity=block-count", "--min-ratio=0", m0, m1});
+  const auto first = vorn_with(mounts, {"-H", "--quantity=block-count", "--min-ratio=0", m0});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(without_status_erasing(both.err), "");
+  EXPECT_EQ(both.out, first.out);
+
+  // du measures the second argument as already seen.
+  const auto du = du_with(mounts, {"-s", "-c", "-B512", m0, m1});
+  ASSERT_TRUE(du);
+  const auto json = vorn_with(mounts, {"-H", "--quantity=block-count", "--json-output", m0, m1});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(test::json_total(json.out), du);
+  const auto back = test::run_vorn({"--json-input"}, json.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  test::comparison_row(
+      "two bind mounts of one directory: vorn -H m0 m1",
+      "status " + std::to_string(json.status) + ", " + text_of(test::json_total(json.out)),
+      "status 0, " + text_of(du) + " (du -s -c m0 m1)");
+
+  // Counting every link keeps both, as du -l does.
+  const auto all = vorn_with(mounts, {"--quantity=block-count", "--json-output", m0, m1});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(test::json_total(all.out), du_with(mounts, {"-s", "-l", "-c", "-B512", m0, m1}));
+}
+
 }  // namespace
 }  // namespace vorn
