@@ -4,6 +4,7 @@
 // The cases print their rows for the table of tests/hostile/run.sh.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,14 @@ std::optional<std::uint64_t> du_with(const std::vector<BindMount>& mounts,
 
 std::string text_of(std::optional<std::uint64_t> total) {
   return total ? std::to_string(*total) : std::string("no total");
+}
+
+const boost::json::object& child_named(const boost::json::object& node, const std::string& name) {
+  for (const auto& child : node.at("children").as_array()) {
+    if (child.at("name").as_string() == name) return child.as_object();
+  }
+  ADD_FAILURE() << "no child " << name;
+  return node;
 }
 
 // One scan of a loop layout: the argument, the directory that is one of its ancestors, and
@@ -170,6 +179,69 @@ TEST(HostileMounts, TwoMountsOfOneDirectoryAreOneArgumentUnderDeduplication) {
   const auto all = vorn_with(mounts, {"--quantity=block-count", "--json-output", m0, m1});
   EXPECT_EQ(all.status, 0);
   EXPECT_EQ(test::json_total(all.out), du_with(mounts, {"-s", "-l", "-c", "-B512", m0, m1}));
+}
+
+TEST(HostileMounts, AFileMetThroughMorePathsThanLinksCountsOnceWithAWarning) {
+  VORN_REQUIRE_BIND_MOUNTS();
+  // r/y shows r/x again: f and g, two links of one file, are met through four paths.
+  testing::TempTree t;
+  t.file("r/x/f", 8192);
+  t.hardlink("r/x/f", "r/x/g");
+  t.file("r/x/h", 4096);
+  t.dir("r/y");
+  const std::vector<BindMount> mounts = {{t.path("r/x"), t.path("r/y")}};
+  const std::string r = t.path("r");
+  const std::string warning = "warning: \"" + t.path("r/x/f") +
+                              "\" has 2 links but was met through 4 paths (a bind mount, a "
+                              "repeated argument or a change during the scan); it counts once, "
+                              "as a file of 4 links\n";
+
+  const auto chart = vorn_with(mounts, {"-H", "--quantity=block-count", r});
+  EXPECT_EQ(chart.status, 0);
+  EXPECT_EQ(without_status_erasing(chart.err), warning);
+  const std::string summary =
+      "Hardlinks detected! No files have links outside this tree\n"
+      "* Number of shared inodes: 1\n"
+      "* Total number of links: 4\n"
+      "* Total shared size: 16\n";
+  EXPECT_TRUE(chart.out.ends_with(summary)) << chart.out;
+
+  const auto silent = vorn_with(mounts, {"-H", "--silent-errors", "--quantity=block-count", r});
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_EQ(without_status_erasing(silent.err), "");
+  EXPECT_EQ(silent.out, chart.out);
+
+  // Every node counts the file once, as du (which counts each inode once) does.
+  const auto json = vorn_with(mounts, {"-H", "--quantity=block-count", "--json-output",
+                                       "--min-ratio=0", "--max-depth=inf", r});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto du = du_with(mounts, {"-s", "-B512", r});
+  EXPECT_EQ(test::json_total(json.out), du);
+  const auto doc = boost::json::parse(json.out);
+  const auto& tree = doc.at("tree").as_object();
+  for (const char* dir : {"x", "y"}) {
+    EXPECT_EQ(child_named(tree, dir).at("size").to_number<std::uint64_t>(),
+              du_with(mounts, {"-s", "-B512", t.path(std::string("r/") + dir)}))
+        << dir;
+  }
+  EXPECT_EQ(doc.at("shared").at("details").at(0).at("links").to_number<std::uint64_t>(), 4u);
+
+  // The document reads back, with its summary and with the summary computed again (a chart
+  // drawn from a document ends with an empty line).
+  const auto back = test::run_vorn({"--json-input"}, json.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(back.out.ends_with(summary + "\n")) << back.out;
+  const auto details_only = vorn_with(
+      mounts, {"-H", "--quantity=block-count", "--json-output", "--omit-json-shared-summary", r});
+  const auto recomputed = test::run_vorn({"--json-input"}, details_only.out);
+  EXPECT_EQ(recomputed.status, 0) << recomputed.err;
+  EXPECT_TRUE(recomputed.out.ends_with(summary + "\n")) << recomputed.out;
+  test::comparison_row(
+      "bind mount of a sibling (2 links met through 4 paths): vorn -H r",
+      "status " + std::to_string(json.status) + ", " + text_of(test::json_total(json.out)) + ", " +
+          std::to_string(test::lines_of(without_status_erasing(chart.err)).size()) +
+          " warning line",
+      "status 0, " + text_of(du) + " (du -s)");
 }
 
 }  // namespace
