@@ -4,7 +4,7 @@
 // The root is read by its path as given; everything below it is read relative to its
 // parent's open descriptor (fs_tree_builder/directory.hpp). A directory's get_info opens,
 // lists and reads the status of all its entries in one go; the entries' own get_info then
-// only measures and reports what was read, so a file costs one fstatat and no task of its
+// only measures and reports what was read, so a file costs one statx and no task of its
 // own beyond the builder's loop. Events for an entry are sent in its own get_info:
 // SizeMeasured first, then the hardlink record, or the errors of its listing.
 //

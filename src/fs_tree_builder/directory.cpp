@@ -184,7 +184,7 @@ struct Lister {
         Entry e;
         e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
         e.name_length = static_cast<std::uint32_t>(length);
-        dir.names_.append(d->d_name, length + 1);  // keeps the NUL for fstatat
+        dir.names_.append(d->d_name, length + 1);  // keeps the NUL for statx
         dir.entries_.push_back(e);
       }
     }

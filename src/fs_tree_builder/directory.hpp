@@ -2,7 +2,7 @@
 // One opened and listed directory, as the scan keeps it while its children are built.
 //
 // A directory is opened relative to its parent's descriptor and listed with one large
-// getdents64 buffer; every entry is then read with one fstatat relative to the same
+// getdents64 buffer; every entry is then read with one statx relative to the same
 // descriptor. Nothing is ever looked up by a full path, so depth is not bounded by
 // PATH_MAX. The names of all entries share one buffer, and full paths are made only when
 // an error line or a hardlink record needs one, by walking the parent chain.
