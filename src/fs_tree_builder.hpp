@@ -9,10 +9,10 @@
 // SizeMeasured first, then the hardlink record, or the errors of its listing.
 //
 // Failures never stop the scan: an entry whose status cannot be read stays with size zero,
-// a directory that cannot be opened keeps its own size and has no children. A directory
-// that is one of its own ancestors (a bind mount) is not entered and counts nothing: the
-// ancestor already counts it, as du does. What the
+// a directory that cannot be opened keeps its own size and has no children. What the
 // options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
+// A directory that is one of its own ancestors (a bind mount) is not entered and counts
+// nothing: the ancestor already counts it, as du does.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -19,11 +19,11 @@
 // directory (device and inode) as the one listed.
 //
 // A directory reached again inside itself (a bind mount of one of its ancestors, met below
-// that ancestor) would be listed without end, or counted twice when the mount shows only
-// one copy. Within one mount no directory can be its own ancestor, so only a directory at
-// or below the root of a mount met during the scan can repeat one, and only an ancestor
-// above that mount root: those few are compared, device and inode. A tree without a mount
-// inside compares nothing; the check is one test per subdirectory.
+// that ancestor) would count the ancestor's contents once more. Within one mount no
+// directory can be its own ancestor, so only a directory at or below the root of a mount
+// met during the scan can repeat one, and only an ancestor above that mount root: those few
+// are compared, device and inode. A tree without a mount inside compares nothing; the check
+// is one test per subdirectory.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,10 @@
 //
 // A scan can meet one link under two paths: through a bind mount of a directory that it also
 // reaches by the directory's own path, or when the tree changes while it runs; and a file
-// argument given twice is met twice under one path. The record
-// keeps every path, so deduplication still counts the file once in each node that holds
-// several of them, and its link count is raised to its number of paths: the summary and the
-// written document then hold no record with fewer links than paths, and the document reads
-// back.
+// argument given twice is met twice under one path. The record keeps every path, so
+// deduplication still counts the file once in each node that holds several of them, and its
+// link count is raised to its number of paths: the summary and the written document then
+// hold no record with fewer links than paths, and the document reads back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
