@@ -36,8 +36,10 @@ std::optional<std::string> bind_mounts_unavailable() {
     t.dir("target");
     const auto r = run_with_mounts({{t.path("source"), t.path("target")}}, {"/bin/true"});
     if (r.status == 0) return std::nullopt;
+    std::string message = r.err;
+    while (!message.empty() && message.back() == '\n') message.pop_back();
     return "cannot bind-mount in a private mount namespace here (status " +
-           std::to_string(r.status) + "): " + r.err;
+           std::to_string(r.status) + "): " + message;
   }();
   return why;
 }
