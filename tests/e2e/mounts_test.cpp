@@ -127,6 +127,16 @@ TEST(HostileMounts, ADirectoryInsideItselfIsNotEnteredAndTotalsAreDus) {
         }
         EXPECT_EQ(outs[0], outs[1]);
       }
+      // Given as two arguments, the repeat and its ancestor are one directory: the later
+      // goes, though its path holds the earlier one's.
+      const auto pair = vorn_with(mounts, {"-H", "--quantity=block-count", "--min-ratio=0",
+                                           t.path(scan.repeat), t.path(scan.ancestor)});
+      const auto alone =
+          vorn_with(mounts, {"-H", "--quantity=block-count", "--min-ratio=0", t.path(scan.repeat)});
+      EXPECT_EQ(pair.status, 0);
+      EXPECT_EQ(pair.out, alone.out);
+      EXPECT_EQ(pair.err, alone.err);
+
       const auto plain = vorn_with(mounts, {"--quantity=block-count", argument});
       const auto silent =
           vorn_with(mounts, {"--silent-errors", "--quantity=block-count", argument});
