@@ -231,7 +231,7 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
   return out;
 }
 
-TEST(HostileNames, ControlCharactersAreEscapedOnATerminalOnly) {
+TEST(HostileNames, ControlAndBidiCharactersAreEscapedOnATerminalOnly) {
   testing::TempTree t;
   const std::map<std::string, std::string> names = {
       {"a\x01"
@@ -245,6 +245,9 @@ TEST(HostileNames, ControlCharactersAreEscapedOnATerminalOnly) {
        "e\\u{9b}f"},
       {"g\x1b[31mh", "g\\u{1b}[31mh"},
       {"i\tj", "i\\tj"},
+      // Bidirectional controls would reorder the rest of the line: the bar and the percentage.
+      {"k\u202el", "k\\u{202e}l"},
+      {"m\u2066n\u2069", "m\\u{2066}n\\u{2069}"},
   };
   for (const auto& [raw, escaped] : names) t.file(raw, 100);
 

@@ -136,9 +136,7 @@ TEST(DeduplicateHardlinks, LeavesTheRecordIntact) {
   deduplicate(aware, tree);
   deduplicate(aware, tree);  // the record still holds both paths: the root loses the size again
   EXPECT_EQ(tree.size(), Bytes{0});
-  const auto summary = aware.summarize();
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->detected_links, 2u);
+  EXPECT_EQ(aware.summarize().detected_links, 2u);
 }
 
 TEST(DeduplicateHardlinks, APathMetTwiceIsOneLink) {
