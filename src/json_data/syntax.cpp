@@ -41,6 +41,9 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+constexpr Syntax::Container kArray{']', "EOF while parsing a list", "expected `,` or `]`"};
+constexpr Syntax::Container kObject{'}', "EOF while parsing an object", "expected `,` or `}`"};
+
 }  // namespace
 
 std::string float_text(double value) {
@@ -367,9 +370,9 @@ bool Syntax::enter() {
   return true;
 }
 
-bool Syntax::array_next(bool& first, bool& more) {
-  int c = skip_ws();
-  if (c == ']') {
+bool Syntax::next_member(const Container& container, bool& first, bool& more, int& c) {
+  c = skip_ws();
+  if (c == container.close) {
     in_.bump();
     more = false;
     return true;
@@ -377,37 +380,31 @@ bool Syntax::array_next(bool& first, bool& more) {
   if (c == ',' && !first) {
     in_.bump();
     c = skip_ws();
-    if (c == ']') return fail_peek("trailing comma");
-    if (c < 0) return fail_peek("EOF while parsing a value");
   } else if (c < 0) {
-    return fail_peek("EOF while parsing a list");
+    return fail_peek(container.eof);
   } else if (!first) {
-    return fail_peek("expected `,` or `]`");
+    return fail_peek(container.expected);
   }
   first = false;
   more = true;
   return true;
 }
 
+bool Syntax::array_next(bool& first, bool& more) {
+  int c;
+  if (!next_member(kArray, first, more, c)) return false;
+  if (!more) return true;
+  if (c == ']') return fail_peek("trailing comma");
+  if (c < 0) return fail_peek("EOF while parsing a value");
+  return true;
+}
+
 bool Syntax::object_next_key(bool& first, bool& more, std::string& key) {
-  int c = skip_ws();
-  if (c == '}') {
-    in_.bump();
-    more = false;
-    return true;
-  }
-  if (c == ',' && !first) {
-    in_.bump();
-    c = skip_ws();
-  } else if (c < 0) {
-    return fail_peek("EOF while parsing an object");
-  } else if (!first) {
-    return fail_peek("expected `,` or `}`");
-  }
-  first = false;
+  int c;
+  if (!next_member(kObject, first, more, c)) return false;
+  if (!more) return true;
   if (c == '"') {
     in_.bump();
-    more = true;
     return string_body(key);
   }
   if (c == '}') return fail_peek("trailing comma");

@@ -69,6 +69,13 @@ class Syntax {
   bool object_next_key(bool& first, bool& more, std::string& key);
   bool object_colon();
 
+  // How an array or an object ends and the messages of a malformed one.
+  struct Container {
+    char close;
+    std::string_view eof;
+    std::string_view expected;
+  };
+
   // Reads one value of any kind, only checking it.
   bool skip_value() { return any_value(nullptr); }
   // Reads one value of any kind and describes it for a type error.
@@ -76,6 +83,9 @@ class Syntax {
 
  private:
   bool any_value(std::string* description);
+  // Ends the container (more = false) or takes the comma before its next member (more =
+  // true, `c` the member's first byte).
+  bool next_member(const Container& container, bool& first, bool& more, int& c);
   bool escape(std::string& out);
   bool hex4(std::uint32_t& out);
   bool utf8_sequence(std::string& out);
