@@ -370,7 +370,9 @@ bool Syntax::enter() {
   return true;
 }
 
-bool Syntax::next_member(const Container& container, bool& first, bool& more, int& c) {
+// A template, so that each kind of container gets its own copy, inlined where it is used.
+template <const Syntax::Container& container>
+bool Syntax::next_member(bool& first, bool& more, int& c) {
   c = skip_ws();
   if (c == container.close) {
     in_.bump();
@@ -392,7 +394,7 @@ bool Syntax::next_member(const Container& container, bool& first, bool& more, in
 
 bool Syntax::array_next(bool& first, bool& more) {
   int c;
-  if (!next_member(kArray, first, more, c)) return false;
+  if (!next_member<kArray>(first, more, c)) return false;
   if (!more) return true;
   if (c == ']') return fail_peek("trailing comma");
   if (c < 0) return fail_peek("EOF while parsing a value");
@@ -401,7 +403,7 @@ bool Syntax::array_next(bool& first, bool& more) {
 
 bool Syntax::object_next_key(bool& first, bool& more, std::string& key) {
   int c;
-  if (!next_member(kObject, first, more, c)) return false;
+  if (!next_member<kObject>(first, more, c)) return false;
   if (!more) return true;
   if (c == '"') {
     in_.bump();

@@ -85,7 +85,8 @@ class Syntax {
   bool any_value(std::string* description);
   // Ends the container (more = false) or takes the comma before its next member (more =
   // true, `c` the member's first byte).
-  bool next_member(const Container& container, bool& first, bool& more, int& c);
+  template <const Container& container>
+  bool next_member(bool& first, bool& more, int& c);
   bool escape(std::string& out);
   bool hex4(std::uint32_t& out);
   bool utf8_sequence(std::string& out);
