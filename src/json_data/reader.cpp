@@ -14,6 +14,11 @@
 // Every record is read through its table (json_data/fields.hpp): the table finds a key's
 // member, tells a repeated key and names the first missing one, and gives the order of the
 // record's array form.
+//
+// No depth is refused: a document vorn wrote must read back, and a file system can nest
+// directories far deeper than any fixed limit. The tree's open nodes, like the open arrays
+// and objects of a skipped value, are kept on the heap, so each level costs a few bytes of
+// memory (never stack) for at least one byte of input.
 #include <algorithm>
 #include <optional>
 #include <type_traits>
@@ -22,6 +27,7 @@
 
 #include "json_data.hpp"
 #include "json_data/fields.hpp"
+#include "json_data/relabel.hpp"
 #include "json_data/syntax.hpp"
 #include "util/utf8.hpp"
 
@@ -31,45 +37,10 @@ namespace {
 using json::Fields;
 using json::FormOf;
 using json::Number;
+using json::relabel;
 namespace form = json::form;
 
 enum class Unit { Unknown, Bytes, Blocks };
-
-template <Size To, Size From>
-Reflection<std::string, To> relabel(Reflection<std::string, From>&& tree) {
-  Reflection<std::string, To> out{std::move(tree.name), To{tree.size.get()}, {}};
-  out.children.reserve(tree.children.size());
-  for (auto& child : tree.children) out.children.push_back(relabel<To>(std::move(child)));
-  return out;
-}
-
-template <Size To, Size From>
-JsonShared<To> relabel(JsonShared<From>&& shared) {
-  JsonShared<To> out;
-  if (shared.details) {
-    out.details.emplace();
-    for (auto& e : *shared.details) {
-      out.details->push_back(
-          ReflectionEntry<To>{e.ino, e.dev, To{e.size.get()}, e.links, std::move(e.paths)});
-    }
-  }
-  if (shared.summary) {
-    const auto& s = *shared.summary;
-    out.summary = Summary<To>{s.inodes,
-                              s.exclusive_inodes,
-                              s.all_links,
-                              s.detected_links,
-                              s.exclusive_links,
-                              To{s.shared_size.get()},
-                              To{s.exclusive_shared_size.get()}};
-  }
-  return out;
-}
-
-template <Size To, Size From>
-JsonTree<To> relabel(JsonTree<From>&& body) {
-  return {relabel<To>(std::move(body.tree)), relabel<To>(std::move(body.shared))};
-}
 
 constexpr std::uint32_t bit(std::size_t index) {
   return std::uint32_t{1} << index;
@@ -131,7 +102,7 @@ class Reader {
       if (!syntax_.describe_value(description)) return false;
       return note_type(description, fmt::format("struct {}", table.name));
     }
-    if (!syntax_.enter()) return false;
+    syntax_.enter();
     cursor = Cursor{.array = c == '['};
     open = true;
     return true;
@@ -164,7 +135,6 @@ class Reader {
       }
       if (!syntax_.skip_value()) return false;
     }
-    syntax_.leave();
     index = kEnded;
     if (content_failed()) return true;
     if (!cursor.array) {
@@ -220,17 +190,6 @@ class Reader {
     out = static_cast<std::size_t>(v);
     return true;
   }
-  template <Size S>
-  bool value(form::Children, std::vector<Reflection<std::string, S>>& kids) {
-    const bool ok = sequence([&] {
-      kids.emplace_back();
-      return record(kids.back());
-    });
-    // Growth by doubling leaves up to half of a list unused; the tree is kept for the whole
-    // run, so give the slack back when it is large.
-    if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
-    return ok;
-  }
   bool value(form::Paths, std::vector<std::string>& paths) {
     const bool ok = sequence([&] {
       paths.emplace_back();
@@ -265,25 +224,101 @@ class Reader {
   bool nested(R& out) {
     return record(out);
   }
+  template <Size S>
+  bool nested(Reflection<std::string, S>& root) {
+    return tree(root);
+  }
 
-  // A list; `element()` reads one element.
-  template <class Element>
-  bool sequence(Element element) {
+  // ---- the tree ----
+  // Read with a stack of open nodes on the heap, so a tree may be as deep as its document is
+  // long. A node's fields come through its cursor; its children array is read element by
+  // element, each element's node pushed on the stack.
+  template <Size S>
+  bool tree(Reflection<std::string, S>& root) {
+    using Node = Reflection<std::string, S>;
+    constexpr auto& table = Fields<Node>::table;
+    struct Open {
+      Node* node;
+      Cursor cursor;
+      bool in_children = false;
+      bool first_child = true;
+    };
+    std::vector<Open> stack;
+    const auto push = [&](Node& node) {
+      Cursor cursor;
+      bool open = false;
+      if (!open_record(table, cursor, open)) return false;
+      if (open) stack.push_back(Open{.node = &node, .cursor = cursor});
+      return true;
+    };
+    if (!push(root)) return false;
+    while (!stack.empty()) {
+      auto& top = stack.back();
+      if (top.in_children) {
+        bool more = false;
+        if (!syntax_.array_next(top.first_child, more)) return false;
+        auto& kids = top.node->children;
+        if (more) {
+          if (content_failed()) {
+            if (!syntax_.skip_value()) return false;
+            continue;
+          }
+          kids.emplace_back();
+          if (!push(kids.back())) return false;  // `top` may now be gone
+          continue;
+        }
+        top.in_children = false;
+        // Growth by doubling leaves up to half of a list unused; the tree is kept for the
+        // whole run, so give the slack back when it is large.
+        if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
+        continue;
+      }
+      std::size_t index = kEnded;
+      if (!next_field(table, top.cursor, index)) return false;
+      if (index == kEnded) {
+        stack.pop_back();
+        continue;
+      }
+      const bool ok = json::with_field(table, index, [&](const auto& f) {
+        if constexpr (std::is_same_v<FormOf<decltype(f)>, form::Children>) {
+          top.first_child = true;
+          return open_sequence(top.in_children);
+        } else {
+          return value(FormOf<decltype(f)>{}, top.node->*f.member);
+        }
+      });
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  // At a list: takes its opening bracket and sets `open`. Without it (an earlier fault, or
+  // a value of another kind, noted) the value has been read whole.
+  bool open_sequence(bool& open) {
+    open = false;
     if (content_failed()) return syntax_.skip_value();
     if (syntax_.skip_ws() != '[') {
       std::string description;
       if (!syntax_.describe_value(description)) return false;
       return note_type(description, "a sequence");
     }
-    if (!syntax_.enter()) return false;
+    syntax_.enter();
+    open = true;
+    return true;
+  }
+
+  // A list; `element()` reads one element.
+  template <class Element>
+  bool sequence(Element element) {
+    bool open = false;
+    if (!open_sequence(open)) return false;
+    if (!open) return true;
     bool first = true, more = true;
     while (true) {
       if (!syntax_.array_next(first, more)) return false;
-      if (!more) break;
+      if (!more) return true;
       if (!(content_failed() ? syntax_.skip_value() : element())) return false;
     }
-    syntax_.leave();
-    return true;
   }
 
   bool unsigned_number(std::uint64_t& out, std::string_view expected) {
@@ -415,7 +450,7 @@ class Reader {
       return syntax_.fail_here(
           fmt::format("invalid type: {}, expected struct JsonData", description));
     }
-    if (!syntax_.enter()) return false;
+    syntax_.enter();
     constexpr auto& body = Fields<JsonTree<Bytes>>::table;
     bool first = true, more = true;
     bool schema_seen = false, version_seen = false;
@@ -443,7 +478,6 @@ class Reader {
       }
       if (!ok) return false;
     }
-    syntax_.leave();
     const auto end = syntax_.consumed();
     const auto missing = [&](std::string_view key) {
       return syntax_.fail_at(end, fmt::format("missing field `{}`", key));
