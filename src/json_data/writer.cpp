@@ -199,7 +199,7 @@ bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
   std::vector<Frame> stack;
   out.append("{", 1);
   write_members(out, root, true);
-  stack.push_back({&root, 0});
+  stack.push_back({.node = &root, .next = 0});
   while (!stack.empty()) {
     auto& top = stack.back();
     if (top.next < top.node->children.size()) {
@@ -207,7 +207,7 @@ bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
       out.append("{", 1);
       const auto* child = &top.node->children[top.next++];
       write_members(out, *child, true);
-      stack.push_back({child, 0});
+      stack.push_back({.node = child, .next = 0});
     } else {
       out.append("]}", 2);
       stack.pop_back();

@@ -166,10 +166,10 @@ TEST(Reflection, HundredThousandLevelChainSurvivesEveryStep) {
 template <class Name>
 Reflection<Name, Bytes> chain_of(std::size_t levels, Name name, Name bottom,
                                  std::uint64_t bottom_size) {
-  Reflection<Name, Bytes> root{name, Bytes{1}, {}};
+  Reflection<Name, Bytes> root{.name = name, .size = Bytes{1}, .children = {}};
   auto* at = &root;
   for (std::size_t i = 0; i < levels; ++i) {
-    at->children.push_back(Reflection<Name, Bytes>{name, Bytes{1}, {}});
+    at->children.push_back(Reflection<Name, Bytes>{.name = name, .size = Bytes{1}, .children = {}});
     at = &at->children.back();
   }
   at->name = std::move(bottom);
