@@ -17,8 +17,8 @@
 //
 // No depth is refused: a document vorn wrote must read back, and a file system can nest
 // directories far deeper than any fixed limit. The tree's open nodes, like the open arrays
-// and objects of a skipped value, are kept on the heap, so each level costs a few bytes of
-// memory (never stack) for at least one byte of input.
+// and objects of a skipped value, are kept on the heap: a level costs a bit of a skipped
+// value or one tree node, in proportion to the input that opened it, and never stack.
 #include <algorithm>
 #include <optional>
 #include <type_traits>
