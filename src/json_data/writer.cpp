@@ -1,25 +1,34 @@
 // The document writer. It streams straight from the records through one 1 MiB buffer to the
 // file descriptor: no document tree is built beside the data tree, and the tree is walked
 // with an explicit stack, so a deep tree needs no deep recursion. Every write is checked and
-// the first failure stops the writing.
+// the first failure stops the writing. The keys and their order come from the records'
+// tables (json_data/fields.hpp).
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
+#include "json_data/fields.hpp"
 #include "util/fd_write.hpp"
 #include "util/utf8.hpp"
 
 namespace vorn {
 namespace {
+
+using json::Fields;
+using json::FormOf;
+namespace form = json::form;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
@@ -68,43 +77,150 @@ class FdSink {
   int error_ = 0;
 };
 
+// `,"key":`, the text before a member's value, made at compile time so that writing it is a
+// copy of a fixed length.
+template <std::string_view const& Key>
+inline constexpr auto kHead = [] {
+  std::array<char, Key.size() + 4> text{};
+  text[0] = ',';
+  text[1] = '"';
+  for (std::size_t i = 0; i < Key.size(); ++i) text[i + 2] = Key[i];
+  text[Key.size() + 2] = '"';
+  text[Key.size() + 3] = ':';
+  return text;
+}();
+
+// Writes a member's head, without the comma if it is the object's first member.
+template <std::size_t N>
+void member_head(FdSink& out, const std::array<char, N>& head, bool& first) {
+  if (first) {
+    out.append(head.data() + 1, N - 1);
+  } else {
+    out.append(head.data(), N);
+  }
+  first = false;
+}
+
+// Whether a member that may be left out has anything to write.
+template <class T>
+bool has_content(const T& value) {
+  return !value.empty();
+}
+template <class T>
+bool has_content(const std::optional<T>& value) {
+  return value && has_content(*value);
+}
+
+// ---- values, by form; false on a path that is not valid UTF-8 ----
+bool write_value(FdSink& out, form::Text, const std::string& text) {
+  out.string(text);
+  return true;
+}
+bool write_value(FdSink& out, form::U64, std::uint64_t value) {
+  out.number(value);
+  return true;
+}
 template <Size S>
-void write_node_head(FdSink& out, const Reflection<std::string, S>& node) {
-  out.append(R"({"name":)");
-  out.string(node.name);
-  out.append(R"(,"size":)");
-  out.number(node.size.get());
-  out.append(R"(,"children":[)");
+bool write_value(FdSink& out, form::U64, S value) {
+  out.number(value.get());
+  return true;
+}
+bool write_value(FdSink& out, form::Usize, std::size_t value) {
+  out.number(value);
+  return true;
+}
+
+// Nothing of a path that is not valid UTF-8 is written.
+bool write_value(FdSink& out, form::Paths, const std::vector<std::string>& paths) {
+  out.append("[", 1);
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    if (!is_valid_utf8(paths[p])) return false;
+    if (p > 0) out.append(",", 1);
+    out.string(paths[p]);
+  }
+  out.append("]", 1);
+  return true;
 }
 
 template <Size S>
-void write_tree(FdSink& out, const Reflection<std::string, S>& root) {
+bool write_value(FdSink& out, form::Children, const std::vector<Reflection<std::string, S>>&) {
+  // The elements and the closing bracket come from the walk in write_record.
+  out.append("[", 1);
+  return true;
+}
+
+template <class T>
+bool write_value(FdSink& out, form::Record, const T& value);
+
+// Member I of the record, unless it may be left out and has nothing to write.
+template <class R, std::size_t I>
+bool write_member(FdSink& out, const R& record, bool& first) {
+  static constexpr auto& f = std::get<I>(Fields<R>::table.fields);
+  static constexpr std::string_view key = f.key;
+  const auto& value = record.*f.member;
+  if constexpr (!f.required) {
+    if (!has_content(value)) return true;
+  }
+  member_head(out, kHead<key>, first);
+  return write_value(out, FormOf<decltype(f)>{}, value);
+}
+
+// The record's members in table order, up to the first failure.
+template <class R>
+bool write_members(FdSink& out, const R& record, bool first) {
+  using Table = std::decay_t<decltype(Fields<R>::table)>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_member<R, I>(out, record, first) && ...);
+  }
+  (std::make_index_sequence<Table::size>{});
+}
+
+// ---- records ----
+template <class R>
+bool write_record(FdSink& out, const R& record) {
+  out.append("{", 1);
+  if (!write_members(out, record, true)) return false;
+  out.append("}", 1);
+  return true;
+}
+
+// The tree, walked with an explicit stack.
+template <Size S>
+bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
+  using Node = Reflection<std::string, S>;
+  using Table = std::decay_t<decltype(Fields<Node>::table)>;
+  using Last = std::tuple_element_t<Table::size - 1, decltype(Table::fields)>;
+  static_assert(std::is_same_v<FormOf<Last>, form::Children>,
+                "a node's members must end with its children's opening bracket");
   struct Frame {
-    const Reflection<std::string, S>* node;
+    const Node* node;
     std::size_t next;
   };
   std::vector<Frame> stack;
-  write_node_head(out, root);
-  stack.push_back({&root, 0});
+  out.append("{", 1);
+  write_members(out, root, true);
+  stack.push_back({.node = &root, .next = 0});
   while (!stack.empty()) {
     auto& top = stack.back();
     if (top.next < top.node->children.size()) {
       if (top.next > 0) out.append(",", 1);
+      out.append("{", 1);
       const auto* child = &top.node->children[top.next++];
-      write_node_head(out, *child);
-      stack.push_back({child, 0});
+      write_members(out, *child, true);
+      stack.push_back({.node = child, .next = 0});
     } else {
       out.append("]}", 2);
       stack.pop_back();
     }
     // A failed output cannot recover; stop walking a large tree for nothing.
-    if (out.failed()) return;
+    if (out.failed()) return true;
   }
+  return true;
 }
 
-// Returns false on a path that is not valid UTF-8 (nothing of that path is written).
+// The details, sorted by inode number, then device number.
 template <Size S>
-bool write_details(FdSink& out, const std::vector<ReflectionEntry<S>>& details) {
+bool write_record(FdSink& out, const std::vector<ReflectionEntry<S>>& details) {
   const auto before = [&](std::size_t a, std::size_t b) {
     const auto& x = details[a];
     const auto& y = details[b];
@@ -115,66 +231,42 @@ bool write_details(FdSink& out, const std::vector<ReflectionEntry<S>>& details) 
   if (!std::is_sorted(order.begin(), order.end(), before)) {
     std::sort(order.begin(), order.end(), before);
   }
-  out.append(R"("details":[)");
-  bool first = true;
-  for (const auto i : order) {
-    const auto& e = details[i];
-    if (!first) out.append(",", 1);
-    first = false;
-    out.append(R"({"ino":)");
-    out.number(e.ino);
-    out.append(R"(,"dev":)");
-    out.number(e.dev);
-    out.append(R"(,"size":)");
-    out.number(e.size.get());
-    out.append(R"(,"links":)");
-    out.number(e.links);
-    out.append(R"(,"paths":[)");
-    for (std::size_t p = 0; p < e.paths.size(); ++p) {
-      if (!is_valid_utf8(e.paths[p])) return false;
-      if (p > 0) out.append(",", 1);
-      out.string(e.paths[p]);
-    }
-    out.append("]}", 2);
+  out.append("[", 1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0) out.append(",", 1);
+    if (!write_record(out, details[order[k]])) return false;
   }
   out.append("]", 1);
   return true;
 }
 
-template <Size S>
-void write_summary(FdSink& out, const Summary<S>& s) {
-  out.append(R"({"inodes":)");
-  out.number(s.inodes);
-  out.append(R"(,"exclusive_inodes":)");
-  out.number(s.exclusive_inodes);
-  out.append(R"(,"all_links":)");
-  out.number(s.all_links);
-  out.append(R"(,"detected_links":)");
-  out.number(s.detected_links);
-  out.append(R"(,"exclusive_links":)");
-  out.number(s.exclusive_links);
-  out.append(R"(,"shared_size":)");
-  out.number(s.shared_size.get());
-  out.append(R"(,"exclusive_shared_size":)");
-  out.number(s.exclusive_shared_size.get());
-  out.append("}", 1);
+// Only a present one is written.
+template <class T>
+bool write_record(FdSink& out, const std::optional<T>& value) {
+  return write_record(out, *value);
+}
+
+template <class T>
+bool write_value(FdSink& out, form::Record, const T& value) {
+  return write_record(out, value);
 }
 
 template <Size S>
-bool write_body(FdSink& out, const JsonTree<S>& body) {
-  out.append(std::is_same_v<S, Bytes> ? R"(,"unit":"bytes")" : R"(,"unit":"blocks")");
-  out.append(R"(,"tree":)");
-  write_tree(out, body.tree);
-  const auto& shared = body.shared;
-  if (shared.empty()) return true;
-  out.append(R"(,"shared":{)");
-  const bool details = shared.details && !shared.details->empty();
-  if (details && !write_details(out, *shared.details)) return false;
-  if (shared.summary && !shared.summary->empty()) {
-    if (details) out.append(",", 1);
-    out.append(R"("summary":)");
-    write_summary(out, *shared.summary);
+bool write_document(FdSink& out, const std::optional<std::string>& program_version,
+                    const JsonTree<S>& body) {
+  bool first = true;
+  out.append("{", 1);
+  member_head(out, kHead<json::kSchemaKey>, first);
+  out.string(kSchemaVersion);
+  member_head(out, kHead<json::kVersionKey>, first);
+  if (program_version) {
+    out.string(*program_version);
+  } else {
+    out.append("null");
   }
+  member_head(out, kHead<json::kUnitKey>, first);
+  out.string(json::kUnitName<S>);
+  if (!write_members(out, body, first)) return false;
   out.append("}", 1);
   return true;
 }
@@ -183,17 +275,8 @@ bool write_body(FdSink& out, const JsonTree<S>& body) {
 
 Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
   FdSink out(fd);
-  out.append(R"({"schema-version":)");
-  out.string(kSchemaVersion);
-  out.append(R"(,"vorn":)");
-  if (data.program_version) {
-    out.string(*data.program_version);
-  } else {
-    out.append("null");
-  }
-  const bool paths_ok =
-      std::visit([&](const auto& body) { return write_body(out, body); }, data.body);
-  if (paths_ok) out.append("}", 1);
+  const bool paths_ok = std::visit(
+      [&](const auto& body) { return write_document(out, data.program_version, body); }, data.body);
   out.flush();
   if (out.failed()) return unexpected(out.error_text());
   if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
