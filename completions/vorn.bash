@@ -27,7 +27,7 @@ _vorn() {
             return
             ;;
         -q | --quantity)
-            COMPREPLY=($(compgen -W 'apparent-size block-size block-count' -- "$cur"))
+            COMPREPLY=($(compgen -W 'apparent-size block-size block-count item-count' -- "$cur"))
             return
             ;;
         -d | --max-depth | --depth)

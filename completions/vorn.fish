@@ -29,7 +29,8 @@ complete -c vorn -l align-right -d 'Set the root of the bars to the right'
 complete -c vorn -n __vorn_no_json_input -s q -l quantity -x -d 'Aspect of the files/directories to be measured' -a "
     apparent-size\t'Measure apparent sizes'
     block-size\t'Measure block sizes (block-count * 512B)'
-    block-count\t'Count numbers of blocks'"
+    block-count\t'Count numbers of blocks'
+    item-count\t'Count files and directories, each directory with what it holds'"
 complete -c vorn -s d -l max-depth -x -d 'Maximum depth to display the data ("inf" or a positive integer)' -a "inf\t'No limit'"
 complete -c vorn -l depth -x -d 'Maximum depth to display the data ("inf" or a positive integer)' -a "inf\t'No limit'"
 complete -c vorn -s w -l total-width -x -d 'Width of the visualization'

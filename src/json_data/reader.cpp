@@ -9,9 +9,10 @@
 // for syntax. At the closing brace the faults are reported in a fixed order: missing
 // schema version, the unit's fault or its absence, the first tree or shared fault, a
 // missing tree. The tree may come before the unit; it is then read as bytes and relabelled
-// if the unit says blocks.
+// if the unit says blocks or items.
 #include <algorithm>
 #include <initializer_list>
+#include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
@@ -25,7 +26,7 @@ namespace {
 
 using json::Number;
 
-enum class Unit { Unknown, Bytes, Blocks };
+enum class Unit { Unknown, Bytes, Blocks, Items };
 
 template <Size To, Size From>
 Reflection<std::string, To> relabel(Reflection<std::string, From>&& tree) {
@@ -61,19 +62,18 @@ JsonShared<To> relabel(JsonShared<From>&& shared) {
 // The tree or shared part read so far, as the unit finally says.
 template <Size S, template <Size> class Part, class Slot>
 Part<S> take(Slot& slot) {
-  if (auto* bytes = std::get_if<1>(&slot)) {
-    if constexpr (std::is_same_v<S, Bytes>)
-      return std::move(*bytes);
-    else
-      return relabel<S>(std::move(*bytes));
-  }
-  if (auto* blocks = std::get_if<2>(&slot)) {
-    if constexpr (std::is_same_v<S, Blocks>)
-      return std::move(*blocks);
-    else
-      return relabel<S>(std::move(*blocks));
-  }
-  return Part<S>{};
+  return std::visit(
+      [](auto& part) -> Part<S> {
+        using Read = std::remove_cvref_t<decltype(part)>;
+        if constexpr (std::is_same_v<Read, std::monostate>) {
+          return Part<S>{};
+        } else if constexpr (std::is_same_v<Read, Part<S>>) {
+          return std::move(part);
+        } else {
+          return relabel<S>(std::move(part));
+        }
+      },
+      slot);
 }
 
 template <Size S>
@@ -387,8 +387,11 @@ class Reader {
       unit_ = Unit::Bytes;
     } else if (scratch_ == "blocks") {
       unit_ = Unit::Blocks;
+    } else if (scratch_ == "items") {
+      unit_ = Unit::Items;
     } else {
-      unit_error_ = fmt::format("unknown variant `{}`, expected `bytes` or `blocks`", scratch_);
+      unit_error_ =
+          fmt::format("unknown variant `{}`, expected one of `bytes`, `blocks`, `items`", scratch_);
     }
     return true;
   }
@@ -402,6 +405,7 @@ class Reader {
     }
     seen = true;
     if (unit_ == Unit::Blocks) return read(slot.template emplace<2>());
+    if (unit_ == Unit::Items) return read(slot.template emplace<3>());
     return read(slot.template emplace<1>());
   }
 
@@ -456,6 +460,9 @@ class Reader {
     if (unit_ == Unit::Blocks) {
       result_.body =
           JsonTree<Blocks>{take<Blocks, NamedTree>(tree_), take<Blocks, JsonShared>(shared_)};
+    } else if (unit_ == Unit::Items) {
+      result_.body =
+          JsonTree<Items>{take<Items, NamedTree>(tree_), take<Items, JsonShared>(shared_)};
     } else {
       result_.body =
           JsonTree<Bytes>{take<Bytes, NamedTree>(tree_), take<Bytes, JsonShared>(shared_)};
@@ -470,9 +477,10 @@ class Reader {
   Unit unit_ = Unit::Unknown;
   std::optional<std::string> unit_error_;
   std::optional<std::string> content_error_;
-  std::variant<std::monostate, Reflection<std::string, Bytes>, Reflection<std::string, Blocks>>
+  std::variant<std::monostate, Reflection<std::string, Bytes>, Reflection<std::string, Blocks>,
+               Reflection<std::string, Items>>
       tree_;
-  std::variant<std::monostate, JsonShared<Bytes>, JsonShared<Blocks>> shared_;
+  std::variant<std::monostate, JsonShared<Bytes>, JsonShared<Blocks>, JsonShared<Items>> shared_;
 };
 
 }  // namespace

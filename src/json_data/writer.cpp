@@ -162,7 +162,13 @@ void write_summary(FdSink& out, const Summary<S>& s) {
 
 template <Size S>
 bool write_body(FdSink& out, const JsonTree<S>& body) {
-  out.append(std::is_same_v<S, Bytes> ? R"(,"unit":"bytes")" : R"(,"unit":"blocks")");
+  if constexpr (std::is_same_v<S, Bytes>) {
+    out.append(R"(,"unit":"bytes")");
+  } else if constexpr (std::is_same_v<S, Blocks>) {
+    out.append(R"(,"unit":"blocks")");
+  } else {
+    out.append(R"(,"unit":"items")");
+  }
   out.append(R"(,"tree":)");
   write_tree(out, body.tree);
   const auto& shared = body.shared;

@@ -102,5 +102,8 @@ template InitialTable<OsStringDisplay, Blocks> render_initial(
     const Visualizer<OsStringDisplay, Blocks>&);
 template InitialTable<std::string, Bytes> render_initial(const Visualizer<std::string, Bytes>&);
 template InitialTable<std::string, Blocks> render_initial(const Visualizer<std::string, Blocks>&);
+template InitialTable<OsStringDisplay, Items> render_initial(
+    const Visualizer<OsStringDisplay, Items>&);
+template InitialTable<std::string, Items> render_initial(const Visualizer<std::string, Items>&);
 
 }  // namespace vorn

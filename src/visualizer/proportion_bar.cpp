@@ -146,6 +146,8 @@ template ProportionBar proportion_bar(Bytes, std::size_t, const std::array<Bytes
                                       std::size_t);
 template ProportionBar proportion_bar(Blocks, std::size_t, const std::array<Blocks, 3>&, Blocks,
                                       std::size_t);
+template ProportionBar proportion_bar(Items, std::size_t, const std::array<Items, 3>&, Items,
+                                      std::size_t);
 
 #define VORN_BAR_PASS(Name, S)                                                              \
   template std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&&, S, std::size_t);  \
@@ -156,6 +158,8 @@ VORN_BAR_PASS(OsStringDisplay, Bytes)
 VORN_BAR_PASS(OsStringDisplay, Blocks)
 VORN_BAR_PASS(std::string, Bytes)
 VORN_BAR_PASS(std::string, Blocks)
+VORN_BAR_PASS(OsStringDisplay, Items)
+VORN_BAR_PASS(std::string, Items)
 #undef VORN_BAR_PASS
 
 }  // namespace vorn

@@ -148,5 +148,10 @@ template TreeTable<std::string, Bytes> render_tree(const Visualizer<std::string,
 template TreeTable<std::string, Blocks> render_tree(const Visualizer<std::string, Blocks>&,
                                                     InitialTable<std::string, Blocks>&&,
                                                     std::size_t);
+template TreeTable<OsStringDisplay, Items> render_tree(const Visualizer<OsStringDisplay, Items>&,
+                                                       InitialTable<OsStringDisplay, Items>&&,
+                                                       std::size_t);
+template TreeTable<std::string, Items> render_tree(const Visualizer<std::string, Items>&,
+                                                   InitialTable<std::string, Items>&&, std::size_t);
 
 }  // namespace vorn

@@ -159,12 +159,20 @@ TEST_F(DuOracle, BlockSizeOfEveryDirectory) {
   expect_every_directory_agrees(vorn, du);
 }
 
+// du --inodes counts every entry, the directory itself included, as item counts do.
+TEST_F(DuOracle, ItemCountOfEveryDirectory) {
+  const auto vorn = vorn_sizes(root_, {"--quantity=item-count"});
+  const auto du = du_sizes({"--inodes", "-l", root_});
+  expect_every_directory_agrees(vorn, du);
+}
+
 // Without -l, du counts each inode once: the total of a deduplicating scan.
 TEST_F(DuOracle, DeduplicatedTotalCountsEachInodeOnce) {
   for (const auto& [quantity, du_args] :
        std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"--quantity=block-size", {"-s", "-B1", root_}},
-           {"--quantity=apparent-size", {"-s", "--apparent-size", "-B1", root_}}}) {
+           {"--quantity=apparent-size", {"-s", "--apparent-size", "-B1", root_}},
+           {"--quantity=item-count", {"-s", "--inodes", root_}}}) {
     SCOPED_TRACE(quantity);
     const auto vorn = vorn_sizes(root_, {quantity, "--deduplicate-hardlinks"});
     const auto du = du_sizes(du_args);
