@@ -24,6 +24,10 @@ complete -c vorn -n __vorn_no_json_input -s H -l deduplicate-hardlinks -d 'Detec
 complete -c vorn -n __vorn_no_json_input -l detect-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -l dedupe-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -s x -l one-file-system -d 'Skip directories on different filesystems'
+complete -c vorn -n __vorn_no_json_input -l exclude -x -d 'Leave out entries whose path matches the shell wildcard pattern'
+complete -c vorn -n __vorn_no_json_input -s X -l exclude-from -r -F -d 'Leave out entries that match a pattern of the file, one per line'
+complete -c vorn -n __vorn_no_json_input -l exclude-caches -d 'Leave out directories that hold a CACHEDIR.TAG cache tag'
+complete -c vorn -n __vorn_no_json_input -l exclude-hidden -d 'Leave out entries whose names begin with a dot'
 complete -c vorn -l top-down -d 'Print the tree top-down instead of bottom-up'
 complete -c vorn -l align-right -d 'Set the root of the bars to the right'
 complete -c vorn -n __vorn_no_json_input -s q -l quantity -x -d 'Aspect of the files/directories to be measured' -a "

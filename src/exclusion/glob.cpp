@@ -26,9 +26,9 @@ char32_t next_character(std::string_view text, std::size_t& i) {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kClassNames = {
-    "alnum", "alpha", "blank", "cntrl", "digit", "graph",
-    "lower", "print", "punct", "space", "upper", "xdigit"};
+constexpr std::array<std::string_view, 12> kClassNames = {"alnum", "alpha", "blank", "cntrl",
+                                                          "digit", "graph", "lower", "print",
+                                                          "punct", "space", "upper", "xdigit"};
 
 bool is_letter(utf8proc_category_t k) {
   return k == UTF8PROC_CATEGORY_LU || k == UTF8PROC_CATEGORY_LL || k == UTF8PROC_CATEGORY_LT ||
@@ -54,18 +54,30 @@ bool Glob::Automaton::in_class(Class k, char32_t c) {
     const bool digit = c >= '0' && c <= '9';
     const bool graph = c > 0x20 && c < 0x7f;
     switch (k) {
-      case Class::Alnum: return upper || lower || digit;
-      case Class::Alpha: return upper || lower;
-      case Class::Blank: return c == ' ' || c == '\t';
-      case Class::Cntrl: return c < 0x20 || c == 0x7f;
-      case Class::Digit: return digit;
-      case Class::Graph: return graph;
-      case Class::Lower: return lower;
-      case Class::Print: return graph || c == ' ';
-      case Class::Punct: return graph && !upper && !lower && !digit;
-      case Class::Space: return c == ' ' || (c >= '\t' && c <= '\r');
-      case Class::Upper: return upper;
-      case Class::Xdigit: return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      case Class::Alnum:
+        return upper || lower || digit;
+      case Class::Alpha:
+        return upper || lower;
+      case Class::Blank:
+        return c == ' ' || c == '\t';
+      case Class::Cntrl:
+        return c < 0x20 || c == 0x7f;
+      case Class::Digit:
+        return digit;
+      case Class::Graph:
+        return graph;
+      case Class::Lower:
+        return lower;
+      case Class::Print:
+        return graph || c == ' ';
+      case Class::Punct:
+        return graph && !upper && !lower && !digit;
+      case Class::Space:
+        return c == ' ' || (c >= '\t' && c <= '\r');
+      case Class::Upper:
+        return upper;
+      case Class::Xdigit:
+        return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
     return false;
   }
@@ -77,18 +89,27 @@ bool Glob::Automaton::in_class(Class k, char32_t c) {
   const bool assigned = cat != UTF8PROC_CATEGORY_CN;
   switch (k) {
     case Class::Alnum:
-    case Class::Alpha: return is_letter(cat);
-    case Class::Blank: return space && cat == UTF8PROC_CATEGORY_ZS;
-    case Class::Cntrl: return control;
+    case Class::Alpha:
+      return is_letter(cat);
+    case Class::Blank:
+      return space && cat == UTF8PROC_CATEGORY_ZS;
+    case Class::Cntrl:
+      return control;
     case Class::Digit:
-    case Class::Xdigit: return false;
-    case Class::Graph: return assigned && !control && !space && cat != UTF8PROC_CATEGORY_ZS;
-    case Class::Lower: return cat == UTF8PROC_CATEGORY_LL;
-    case Class::Print: return assigned && !control;
+    case Class::Xdigit:
+      return false;
+    case Class::Graph:
+      return assigned && !control && !space && cat != UTF8PROC_CATEGORY_ZS;
+    case Class::Lower:
+      return cat == UTF8PROC_CATEGORY_LL;
+    case Class::Print:
+      return assigned && !control;
     case Class::Punct:
       return assigned && !control && !space && !is_letter(cat) && cat != UTF8PROC_CATEGORY_ZS;
-    case Class::Space: return space;
-    case Class::Upper: return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LT;
+    case Class::Space:
+      return space;
+    case Class::Upper:
+      return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LT;
   }
   return false;
 }
@@ -249,10 +270,14 @@ bool Glob::Automaton::reads_single_characters() const {
 
 bool Glob::Automaton::item_matches(const Item& item, char32_t c) const {
   switch (item.kind) {
-    case Kind::Literal: return item.c == c;
-    case Kind::Any: return true;
-    case Kind::Set: return brackets_[item.set].matches(c);
-    case Kind::Star: return false;
+    case Kind::Literal:
+      return item.c == c;
+    case Kind::Any:
+      return true;
+    case Kind::Set:
+      return brackets_[item.set].matches(c);
+    case Kind::Star:
+      return false;
   }
   return false;
 }
@@ -321,8 +346,7 @@ bool Glob::advance(std::uint64_t* states, std::string_view text) const {
 }
 
 bool Glob::accepts(const std::uint64_t* states) const {
-  return characters_.accepts(states) ||
-         (bytes_ && bytes_->accepts(states + characters_.words()));
+  return characters_.accepts(states) || (bytes_ && bytes_->accepts(states + characters_.words()));
 }
 
 bool Glob::run(std::uint64_t* states, std::string_view text) const {

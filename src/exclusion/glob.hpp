@@ -68,7 +68,18 @@ class Glob {
       char32_t high;
     };
     enum class Class : std::uint8_t {
-      Alnum, Alpha, Blank, Cntrl, Digit, Graph, Lower, Print, Punct, Space, Upper, Xdigit
+      Alnum,
+      Alpha,
+      Blank,
+      Cntrl,
+      Digit,
+      Graph,
+      Lower,
+      Print,
+      Punct,
+      Space,
+      Upper,
+      Xdigit
     };
     struct Bracket {
       bool negated = false;

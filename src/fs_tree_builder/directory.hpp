@@ -37,6 +37,7 @@ struct Entry {
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
+  bool excluded = false;  // a subdirectory the filter left out for what it holds
   Metadata metadata;
 };
 

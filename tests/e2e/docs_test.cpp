@@ -21,13 +21,14 @@ namespace {
 // clang-format off
 const std::set<std::string> kKnownLongOptions = {
     "json-input", "json-output", "bytes-format", "deduplicate-hardlinks", "detect-links",
-    "dedupe-links", "one-file-system", "top-down", "align-right", "quantity", "max-depth",
+    "dedupe-links", "one-file-system", "exclude", "exclude-from", "exclude-caches",
+    "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
     "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
     "help", "version"};
 // clang-format on
-const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "q", "d", "w",
-                                                  "m", "s", "p", "h", "V"};
+const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d",
+                                                  "w", "m", "s", "p", "h", "V"};
 
 // The visible possible values of the enumerated options and the keywords of the others.
 const std::vector<std::string> kValues = {

@@ -125,6 +125,19 @@ TEST(ParseArgs, PositionalsKeepTheirOrderAndMayFollowDoubleDash) {
   EXPECT_FALSE(parsed_ok({"--", "-x"}).one_file_system);
 }
 
+TEST(ParseArgs, ExclusionsAreRepeatedAndTakeOneValueEach) {
+  const Args args = parsed_ok({"--exclude", "a", "d1", "--exclude=*.o", "--exclude-caches", "d2",
+                               "-X", "/dev/null", "--exclude-hidden"});
+  EXPECT_EQ(args.exclude, (std::vector<std::string>{"a", "*.o"}));
+  EXPECT_EQ(args.files, (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_TRUE(args.exclude_from.empty());
+  EXPECT_TRUE(args.exclude_caches);
+  EXPECT_TRUE(args.exclude_hidden);
+  const Args none = parsed_ok({});
+  EXPECT_TRUE(none.exclude.empty());
+  EXPECT_FALSE(none.exclude_caches || none.exclude_hidden);
+}
+
 TEST(ParseArgs, ColumnWidthTakesExactlyTwoValues) {
   const Args args = parsed_ok({"--column-width", "20", "40", "dir"});
   EXPECT_EQ(args.column_width, (std::vector<std::size_t>{20, 40}));
@@ -165,6 +178,14 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"--json-input", "-H"}, "--deduplicate-hardlinks"},
       {{"--dedupe-links", "--json-input"}, "--deduplicate-hardlinks"},
       {{"--json-input", "--one-file-system"}, "--one-file-system"},
+      {{"--json-input", "--exclude=x"}, "--json-input excludes --exclude"},
+      {{"-X", "/dev/null", "--json-input"}, "--exclude-from"},
+      {{"--json-input", "--exclude-caches"}, "--json-input excludes --exclude-caches"},
+      {{"--exclude-hidden", "--json-input"}, "--exclude-hidden"},
+      {{"-X", "/nonexistent/patterns"},
+       "--exclude-from: cannot read '/nonexistent/patterns': No such file or directory"},
+      {{"--exclude"}, "--exclude"},
+      {{"--exclude-hidden=yes"}, "exclude-hidden"},
       {{"--total-width", "80", "--column-width", "20", "40"}, "--column-width"},
       {{"--column-width", "20", "40", "-w", "80"}, "--column-width"},
       {{"--omit-json-shared-summary", "--json-output"}, "--deduplicate-hardlinks"},

@@ -53,24 +53,42 @@ std::string random_text(std::mt19937& random, const std::vector<std::string>& pi
 }
 
 const std::vector<std::string> kPatternPieces = {
-    "a", "b", "/", ".", "*", "*", "?", "[", "]", "!", "^", "-", "\\", "é", "1",
-    "[a-c]", "[!a]", "[:alpha:]", "[:digit:]", "[:punct:]", "[=a=]", "[.b.]"};
-const std::vector<std::string> kTextPieces = {"a", "b", "c", "/", ".", "é", "1", "-",
-                                              "]", "[", "!", "\\", "ß", " "};
+    "a", "b",  "/", ".", "*",     "*",    "?",         "[",         "]",         "!",     "^",
+    "-", "\\", "é", "1", "[a-c]", "[!a]", "[:alpha:]", "[:digit:]", "[:punct:]", "[=a=]", "[.b.]"};
+const std::vector<std::string> kTextPieces = {"a", "b", "c", "/", ".",  "é", "1",
+                                              "-", "]", "[", "!", "\\", "ß", " "};
 
 TEST(Glob, AgreesWithFnmatchOnCasesAUserTypes) {
   const Fnmatch fnmatch;
   if (!fnmatch.available()) GTEST_SKIP() << "no C.UTF-8 locale";
   const std::pair<const char*, const char*> cases[] = {
-      {"*.o", "main.o"},      {"*.o", "dir/main.o"},   {"*.o", "main.oo"},
-      {"?.o", "é.o"},         {"?.o", "ab.o"},         {"*", ".hidden"},
-      {"a*b", "a/x/b"},       {"a?b", "a/b"},          {"[!e].o", "é.o"},
-      {"[[:alpha:]].o", "é.o"}, {"[[:upper:]]*", "Éa"}, {"[a-c]x", "bx"},
-      {"[]x]", "]"},          {"[!]x]", "y"},          {"[a-]", "-"},
-      {"\\*", "*"},           {"\\*", "a"},            {"x\\", "x\\"},
-      {"[ab", "[ab"},         {"[[:nope:]]", "a"},     {"[[.a.]-c]", "b"},
-      {"node_modules", "node_modules"}, {"build/gen", "build/gen"}, {"", ""},
-      {"[\\]]", "]"},         {"[z-a]", "m"},          {"**a", "xa"},
+      {"*.o", "main.o"},
+      {"*.o", "dir/main.o"},
+      {"*.o", "main.oo"},
+      {"?.o", "é.o"},
+      {"?.o", "ab.o"},
+      {"*", ".hidden"},
+      {"a*b", "a/x/b"},
+      {"a?b", "a/b"},
+      {"[!e].o", "é.o"},
+      {"[[:alpha:]].o", "é.o"},
+      {"[[:upper:]]*", "Éa"},
+      {"[a-c]x", "bx"},
+      {"[]x]", "]"},
+      {"[!]x]", "y"},
+      {"[a-]", "-"},
+      {"\\*", "*"},
+      {"\\*", "a"},
+      {"x\\", "x\\"},
+      {"[ab", "[ab"},
+      {"[[:nope:]]", "a"},
+      {"[[.a.]-c]", "b"},
+      {"node_modules", "node_modules"},
+      {"build/gen", "build/gen"},
+      {"", ""},
+      {"[\\]]", "]"},
+      {"[z-a]", "m"},
+      {"**a", "xa"},
   };
   for (const auto& [pattern, text] : cases) {
     EXPECT_EQ(Glob(pattern).matches(text), Fnmatch::matches(pattern, text))
@@ -105,8 +123,8 @@ TEST(PathPatterns, AgreeWithMatchingEveryPartOfThePath) {
   const Fnmatch fnmatch;
   if (!fnmatch.available()) GTEST_SKIP() << "no C.UTF-8 locale";
   std::mt19937 random(1414);
-  const std::vector<std::string> directories = {".", "/", "r", "./r/a", "/abs/r", "r/",
-                                                "a//b", "r/a.o/b", "../x"};
+  const std::vector<std::string> directories = {".",  "/",    "r",       "./r/a", "/abs/r",
+                                                "r/", "a//b", "r/a.o/b", "../x"};
   const std::vector<std::string> name_pieces = {"a", "b", ".", "o", "é", "x"};
   const std::vector<std::string> dir_pieces = {"a", "b", ".", "/", "/", "o", "x", "r"};
   for (int i = 0; i < 20000; ++i) {
@@ -134,7 +152,8 @@ TEST(PathPatterns, AgreeWithMatchingEveryPartOfThePath) {
 }
 
 TEST(PathPatterns, PatternsOfNamesNeedNoPath) {
-  EXPECT_FALSE(PathPatterns({"node_modules", "*.o", ".git", "*~", "[abc]x", "**.tmp"}).needs_paths());
+  EXPECT_FALSE(
+      PathPatterns({"node_modules", "*.o", ".git", "*~", "[abc]x", "**.tmp"}).needs_paths());
   for (const char* p : {"build/gen", "/abs/x", "tmp*", "a?b", "[!x]y", "a*b"}) {
     EXPECT_TRUE(PathPatterns({p}).needs_paths()) << p;
   }
