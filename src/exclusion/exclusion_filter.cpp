@@ -15,9 +15,7 @@ class Filter final : public fs_scan::EntryFilter {
  public:
   Filter(const ExclusionRules& rules) : patterns_(rules.patterns), caches_(rules.caches) {}
 
-  bool excludes_root(std::string_view root) const override {
-    return patterns_.matches_path(root);
-  }
+  bool excludes_root(std::string_view root) const override { return patterns_.matches_path(root); }
 
   bool excludes(const fs_scan::ListedDirectory& directory, std::string_view name) const override {
     if constexpr (kHidden) {
@@ -25,7 +23,14 @@ class Filter final : public fs_scan::EntryFilter {
     }
     if constexpr (kPaths) {
       auto& states = directory.filter_state();
-      if (states.empty()) patterns_.enter_directory(directory.path(), states);
+      if (states.empty()) {
+        // The parent was listed first, and its states were made for the name of this one.
+        if (const auto* parent = directory.parent_filter_state(); parent && !parent->empty()) {
+          patterns_.enter_subdirectory(*parent, directory.name(), states);
+        } else {
+          patterns_.enter_directory(directory.path(), states);
+        }
+      }
       return patterns_.matches_entry(states, name);
     } else {
       return patterns_.matches_name(name);

@@ -323,15 +323,52 @@ bool Glob::Automaton::accepts(const std::uint64_t* states) const {
 }
 
 bool Glob::Automaton::advance(std::uint64_t* states, std::string_view text) const {
+  if (words_ == 1) {
+    // Most patterns fit one word: the states stay in a register.
+    std::uint64_t s = *states;
+    const std::uint64_t stars = stars_[0];
+    for (std::size_t i = 0; i < text.size() && s != 0;) {
+      const char32_t c = next(text, i);
+      const std::uint64_t matched = s & (c < 128 ? ascii_masks_[c] : mask_word(c, 0));
+      s = (matched << 1) | (s & stars);
+      s |= (s & stars) << 1;
+    }
+    *states = s;
+    return s != 0;
+  }
   for (std::size_t i = 0; i < text.size();) {
     if (!step(states, next(text, i))) return false;
   }
   return true;
 }
 
+std::optional<std::string> Glob::Automaton::literal_text(std::size_t first) const {
+  if (never_ || first >= items_.size()) return std::nullopt;
+  std::string out;
+  for (std::size_t k = first; k < items_.size(); ++k) {
+    if (items_[k].kind != Kind::Literal) return std::nullopt;
+    const char32_t c = items_[k].c;
+    if (c >= kRawByte) {
+      out += static_cast<char>(c - kRawByte);
+      continue;
+    }
+    utf8proc_uint8_t bytes[4];
+    const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 Glob::Glob(std::string_view pattern) : characters_(pattern, false) {
   if (characters_.reads_single_characters()) bytes_.emplace(pattern, true);
   name_only_ = characters_.name_only() && (!bytes_ || bytes_->name_only());
+  std::vector<std::uint64_t> states(words(), 0);
+  for (unsigned char b = 0; b < 128; ++b) {
+    std::fill(states.begin(), states.end(), 0);
+    add_start(states.data());
+    const char text = static_cast<char>(b);
+    first_bytes_[b] = advance(states.data(), std::string_view(&text, 1));
+  }
 }
 
 void Glob::add_start(std::uint64_t* states) const {

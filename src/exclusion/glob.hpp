@@ -11,9 +11,11 @@
 // over a text one character at a time with a handful of word operations and no
 // backtracking. That lets the caller stop in the middle of a text and go on later: the
 // path matcher runs a directory's path once and every name in it from there.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +42,9 @@ class Glob {
   bool accepts(const std::uint64_t* states) const;
   // add_start, advance and accepts.
   bool run(std::uint64_t* states, std::string_view text) const;
+  // Whether a match that starts at `byte` can go on past it; false only when it surely cannot
+  // (a quick test before run, for a text with nothing pending).
+  bool may_start_with(unsigned char byte) const { return byte >= 128 || first_bytes_[byte]; }
 
   // Whether the whole of `text` matches.
   bool matches(std::string_view text) const;
@@ -47,6 +52,13 @@ class Glob {
   // matches some part of a path that starts after a `/` exactly when it matches the last
   // component.
   bool name_only() const { return name_only_; }
+  // The text the pattern stands for when it has no wildcard at all ("node_modules").
+  std::optional<std::string> literal() const { return characters_.literal_text(0); }
+  // The end a name must have when the pattern is a `*` and then no wildcard ("*.o").
+  std::optional<std::string> literal_suffix() const {
+    if (!characters_.starts_with_star()) return std::nullopt;
+    return characters_.literal_text(1);
+  }
 
  private:
   // One reading of the pattern: its items over characters, or over single bytes.
@@ -61,6 +73,9 @@ class Glob {
     bool name_only() const;
     // Whether a `?` or a bracket makes the byte reading differ from the character one.
     bool reads_single_characters() const;
+    bool starts_with_star() const { return !items_.empty() && items_[0].kind == Kind::Star; }
+    // The UTF-8 text of the items from `first` on, when they are all literal characters.
+    std::optional<std::string> literal_text(std::size_t first) const;
 
    private:
     struct Range {
@@ -116,6 +131,7 @@ class Glob {
   // matches `é`); patterns of literals and stars read the same either way.
   std::optional<Automaton> bytes_;
   bool name_only_ = false;
+  std::array<bool, 128> first_bytes_{};
 };
 
 }  // namespace vorn::exclusion

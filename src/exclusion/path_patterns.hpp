@@ -21,7 +21,9 @@ class PathPatterns {
  public:
   explicit PathPatterns(const std::vector<std::string>& patterns);
 
-  bool empty() const { return name_globs_.empty() && path_globs_.empty(); }
+  bool empty() const {
+    return names_.empty() && suffixes_.empty() && name_globs_.empty() && path_globs_.empty();
+  }
   // Whether matching an entry needs the states of its directory's path.
   bool needs_paths() const { return !path_globs_.empty(); }
 
@@ -29,12 +31,19 @@ class PathPatterns {
   bool matches_path(std::string_view path) const;
   // Fills `states` for the entries of `directory` (its path as error lines write it).
   void enter_directory(std::string_view directory, std::vector<std::uint64_t>& states) const;
+  // The same for the subdirectory `name` of the directory that left `parent`: the path is
+  // not read again, only the name.
+  void enter_subdirectory(const std::vector<std::uint64_t>& parent, std::string_view name,
+                          std::vector<std::uint64_t>& states) const;
   // Whether the entry `name` of the directory that left `states` is matched.
   bool matches_entry(const std::vector<std::uint64_t>& states, std::string_view name) const;
   // matches_entry when no pattern needs paths.
   bool matches_name(std::string_view name) const;
 
  private:
+  // Patterns of names with no wildcard, and `*` followed by none: a comparison each.
+  std::vector<std::string> names_;
+  std::vector<std::string> suffixes_;
   std::vector<Glob> name_globs_;
   std::vector<Glob> path_globs_;
   std::vector<std::size_t> offsets_;  // where each path glob's states begin

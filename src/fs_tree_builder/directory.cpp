@@ -318,6 +318,19 @@ std::string_view ListedDirectory::path() const {
   return *path_;
 }
 
+std::string_view ListedDirectory::name() const {
+  return directory_.name();
+}
+
+std::vector<std::uint64_t>& ListedDirectory::filter_state() const {
+  return directory_.filter_state();
+}
+
+const std::vector<std::uint64_t>* ListedDirectory::parent_filter_state() const {
+  const Directory* parent = directory_.parent();
+  return parent ? &parent->filter_state() : nullptr;
+}
+
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
                       const Metadata& metadata, const EntryFilter* filter) {
   Listing result;

@@ -72,6 +72,9 @@ class Directory {
   // The full path of this directory: the root path with every name below it joined on.
   std::string path() const;
 
+  // What the entry filter keeps for this directory (ListedDirectory::filter_state).
+  std::vector<std::uint64_t>& filter_state() const { return filter_state_; }
+
  private:
   friend struct Lister;
   bool reopen_locked(int& error) const;
@@ -88,6 +91,7 @@ class Directory {
   mutable std::atomic<std::size_t> pending_openings_{0};
   std::string names_;
   std::vector<Entry> entries_;
+  mutable std::vector<std::uint64_t> filter_state_;
 };
 
 // The outcome of opening and listing one directory.

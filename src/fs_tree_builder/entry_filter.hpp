@@ -29,14 +29,18 @@ class ListedDirectory {
   // The directory's path as error lines write it: the path argument with every name below
   // it joined on.
   std::string_view path() const;
-  // Words a filter derives from this directory once and reads for each of its names (the
-  // states its patterns reach after the directory's path); empty until the filter fills them.
-  std::vector<std::uint64_t>& filter_state() const { return state_; }
+  // The directory's own name: the last component, or the path argument for the root.
+  std::string_view name() const;
+  // Words a filter derives once per directory and reads for each of its names (the states its
+  // patterns reach after the directory's path); empty until the filter fills them. They stay
+  // while the subdirectories are listed, so that each can start from its parent's.
+  std::vector<std::uint64_t>& filter_state() const;
+  // The parent's filter_state(), filled when the parent was listed; null for the root.
+  const std::vector<std::uint64_t>* parent_filter_state() const;
 
  private:
   const Directory& directory_;
   mutable std::optional<std::string> path_;
-  mutable std::vector<std::uint64_t> state_;
 };
 
 // A subdirectory whose status was just read, before it is opened, as a filter that looks

@@ -15,8 +15,7 @@ TEST(ExclusionFilter, NoRuleNoFilter) {
 TEST(ExclusionFilter, OnlyTheExactSignatureMarksACache) {
   const std::pair<std::string_view, bool> cases[] = {
       {"Signature: 8a477f597d28d172789f06886806bc55", true},
-      {"Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag.",
-       true},
+      {"Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag.", true},
       {"Signature: 8a477f597d28d172789f06886806bc5", false},
       {"signature: 8a477f597d28d172789f06886806bc55", false},
       {" Signature: 8a477f597d28d172789f06886806bc55", false},

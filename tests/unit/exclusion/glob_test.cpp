@@ -145,6 +145,16 @@ TEST(PathPatterns, AgreeWithMatchingEveryPartOfThePath) {
         << "'" << patterns[0] << "' on '" << path << "'";
     ASSERT_EQ(matcher.matches_path(path), expected)
         << "'" << patterns[0] << "' on '" << path << "'";
+    // Reached from the parent directory's states, as the scan reaches a subdirectory.
+    const auto slash = directory.rfind('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < directory.size() &&
+        directory[slash - 1] != '/') {
+      std::vector<std::uint64_t> parent, below;
+      matcher.enter_directory(directory.substr(0, slash), parent);
+      matcher.enter_subdirectory(parent, directory.substr(slash + 1), below);
+      ASSERT_EQ(matcher.matches_entry(below, name), expected)
+          << "'" << patterns[0] << "' on '" << path << "' from the parent";
+    }
     if (!matcher.needs_paths()) {
       ASSERT_EQ(matcher.matches_name(name), expected);
     }
