@@ -10,7 +10,8 @@
 // pattern's items have been matched) are the bits of a few 64-bit words, so it advances
 // over a text one character at a time with a handful of word operations and no
 // backtracking. That lets the caller stop in the middle of a text and go on later: the
-// path matcher runs a directory's path once and every name in it from there.
+// path matcher runs each directory's name once, from its parent's states, and every name in
+// it from there.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -97,6 +97,11 @@ TEST_F(Exclude, PatternsFromAFileAndOnTheCommandLineAddUp) {
   // Left: r, a, b, c, other and its five entries.
   EXPECT_EQ(r.out, "10 ┌──r│█████████████████████████████████████│100%\n");
   EXPECT_EQ(r.status, 0);
+  // "-" reads the patterns from standard input, as du does.
+  const auto piped = run_vorn({"--quantity=item-count", "--bytes-format=plain", "--total-width=50",
+                               "--max-depth=1", "-X", "-", "--exclude=short", "r"},
+                              "cache\n\n.*  \n", tree_.root());
+  EXPECT_EQ(piped.out, r.out);
 }
 
 TEST(ExcludeRefusals, ACommandLineErrorWithTheUsageAndStatusTwo) {
