@@ -39,8 +39,8 @@ struct JsonTree {
   friend bool operator==(const JsonTree&, const JsonTree&) = default;
 };
 
-// "unit": "bytes" or "blocks".
-using JsonDataBody = std::variant<JsonTree<Bytes>, JsonTree<Blocks>>;
+// "unit": "bytes", "blocks" or "items".
+using JsonDataBody = std::variant<JsonTree<Bytes>, JsonTree<Blocks>, JsonTree<Items>>;
 
 // The whole document; the schema version is implied.
 struct JsonData {
