@@ -13,6 +13,10 @@
 // options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
 // A directory that is one of its own ancestors (a bind mount) is not entered and counts
 // nothing: the ancestor already counts it, as du does.
+//
+// With a spreading policy some subdirectories are built by other processes, which re-create
+// the directory that lists them (fs_tree_builder/directory.hpp, adopt_directory) and build
+// those entries with build_entries or measure_entries, on the same rules.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +36,7 @@
 namespace vorn {
 
 // Measures one path argument into a tree.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread = BuildHere>
 struct FsTreeBuilder {
   // The path to measure, exactly as given (not normalised); it names the root node.
   std::string root;
@@ -41,6 +45,21 @@ struct FsTreeBuilder {
   const Report& reporter;
   // The depth limit, the one-file-system rule and the entry filter are read from here.
   const ScanOptions& options;
+  // Who else builds subdirectories (tree_builder.hpp); unused with BuildHere.
+  const Spread* spread = nullptr;
+};
+
+// Builds entries of a directory that another process listed, on the rules of the scan
+// that process runs.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+struct AdoptedBuild {
+  SizeGetter size_getter;
+  const HardlinksRecorder& hardlinks_recorder;
+  const Report& reporter;
+  const ScanOptions& options;
+  // The path argument's device, with --one-file-system.
+  std::optional<DeviceNumber> root_device;
+  const Spread* spread = nullptr;
 };
 
 namespace fs_scan {
@@ -162,9 +181,9 @@ struct JoinFsPath {
 }  // namespace fs_scan
 
 // Scans the root into a tree; never fails (failures are reported and leave zero sizes).
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
 DataTree<OsStringDisplay, S> build_tree(
-    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report> builder) {
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Spread> builder) {
   using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
   const ScanOptions& options = builder.options;
   const fs_scan::EntryFilter* filter = options.filter.get();
@@ -184,13 +203,59 @@ DataTree<OsStringDisplay, S> build_tree(
   }
   const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
                       root_device, filter);
-  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath> tree{
-      fs_scan::FsPath{nullptr, 0, builder.root},
-      OsStringDisplay(builder.root),
-      get_info,
-      {},
-      options.max_depth};
+  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath, Spread> tree{
+      .path = fs_scan::FsPath{nullptr, 0, builder.root},
+      .name = OsStringDisplay(builder.root),
+      .get_info = get_info,
+      .join_path = {},
+      .max_depth = options.max_depth,
+      .spread = builder.spread};
   return build_tree(std::move(tree));
+}
+
+namespace fs_scan {
+
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+struct AdoptedWalker {
+  using Info = GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  using Walker =
+      tree_builder_detail::Walker<FsPath, OsStringDisplay, S, const Info&, JoinFsPath, Spread>;
+
+  explicit AdoptedWalker(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& b)
+      : get_info(b.size_getter, b.hardlinks_recorder, b.reporter, b.root_device,
+                 b.options.filter.get()),
+        walker(get_info, join, b.spread) {}
+
+  Info get_info;
+  JoinFsPath join;
+  Walker walker;
+};
+
+}  // namespace fs_scan
+
+// The entries of `directory` (adopt_directory), each built with `depth` levels, in order.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+std::vector<DataTree<OsStringDisplay, S>> build_entries(
+    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& build,
+    std::unique_ptr<fs_scan::Directory> directory, std::uint64_t depth) {
+  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Spread> w(build);
+  fs_scan::FsInfo<S> info{S{}, std::move(directory)};
+  const std::size_t n = info.child_count();
+  if (n == 0) return {};
+  return w.walker.children(fs_scan::FsPath{}, info, n, depth);
+}
+
+// The sizes of the whole subtrees of the entries of `directory`, summed; the parts measured
+// elsewhere go to `pending`.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+S measure_entries(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& build,
+                  std::unique_ptr<fs_scan::Directory> directory,
+                  typename Spread::Pending& pending) {
+  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Spread> w(build);
+  fs_scan::FsInfo<S> info{S{}, std::move(directory)};
+  const std::size_t n = info.child_count();
+  if (n == 0) return S{};
+  return w.walker.sum(fs_scan::FsPath{}, info, n, pending);
 }
 
 }  // namespace vorn

@@ -13,6 +13,13 @@
 // directory and the listed entries there), and it names the children without
 // handing out one string per child.
 //
+// A spreading policy (the Spread parameter) may have some of a node's children built by
+// another process: the node claims each child before building it, and a child built
+// elsewhere is left as a placeholder in its slot, to be filled when that result arrives.
+// Below the depth limit a subtree measured partly elsewhere keeps, beside its size here, the
+// list of the parts still to be added. The default builds everything here and compiles to
+// the plain parallel loop.
+//
 // Recursion follows the depth of the tree. A node with a single child calls the
 // child's build directly, without a parallel loop, which keeps a long chain of
 // single directories down to one frame per level: measured on the filesystem
@@ -52,36 +59,59 @@ concept NodeSource = requires(I& info, const Path& parent, std::size_t i) {
   { info.child_path(parent, i) } -> std::convertible_to<Path>;
 };
 
+// The builder's default spreading policy: every child is built by this process.
+struct BuildHere {
+  static constexpr bool kSpreads = false;
+  // What a spreading policy collects of the parts of a measured subtree built elsewhere.
+  struct Pending {};
+};
+
 // The starting point of a build: a path, the name its node gets, the two source functions
 // and how many levels (this node being level 1) appear as nodes; the largest value means
 // no limit.
-template <class Path, class Name, Size S, class GetInfo, class JoinPath>
+template <class Path, class Name, Size S, class GetInfo, class JoinPath, class Spread = BuildHere>
 struct TreeBuilder {
   Path path;
   Name name;
   GetInfo get_info;
   JoinPath join_path;
   std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max();
+  // Who else may build children; unused (null) with BuildHere.
+  const Spread* spread = nullptr;
 };
 
 namespace tree_builder_detail {
 
-template <class Path, class Name, Size S, class GetInfo, class JoinPath>
+template <class Path, class Name, Size S, class GetInfo, class JoinPath, class Spread = BuildHere>
 class Walker {
  public:
   using Tree = DataTree<Name, S>;
   using NodeInfo = std::remove_cvref_t<std::invoke_result_t<const GetInfo&, const Path&>>;
+  using Pending = typename Spread::Pending;
 
-  Walker(const GetInfo& get_info, const JoinPath& join_path)
-      : get_info_(get_info), join_path_(join_path) {}
+  Walker(const GetInfo& get_info, const JoinPath& join_path, const Spread* spread = nullptr)
+      : get_info_(get_info), join_path_(join_path), spread_(spread) {}
 
   Tree node(const Path& path, Name name, std::uint64_t max_depth) const {
     NodeInfo info = get_info_(path);
     const S own = info.size;
     const std::size_t n = count(info);
     if (n == 0) return Tree::file(std::move(name), own);
-    if (max_depth <= 1) return Tree::file(std::move(name), own + sum(path, info, n));
-    const std::uint64_t child_depth = max_depth - 1;
+    if (max_depth <= 1) {
+      Pending pending;
+      const S total = own + sum(path, info, n, pending);
+      if constexpr (Spread::kSpreads) {
+        return spread_->template folded<Tree>(std::move(name), total, pending);
+      } else {
+        return Tree::file(std::move(name), total);
+      }
+    }
+    return Tree::dir(std::move(name), own, children(path, info, n, max_depth - 1));
+  }
+
+  // The n children of a node already read, each built with `child_depth` levels, in order.
+  std::vector<Tree> children(const Path& path, NodeInfo& info, std::size_t n,
+                             std::uint64_t child_depth) const {
     std::vector<Tree> children(n);
     auto build_child = [&](std::size_t k) {
       // The path is made before the name is taken: the plain form joins the name itself.
@@ -90,31 +120,51 @@ class Walker {
     };
     if (n == 1) {
       build_child(0);
+    } else if constexpr (Spread::kSpreads) {
+      auto frontier = spread_->open(info, n, child_depth);
+      tbb::parallel_for(std::size_t{0}, n, [&](std::size_t k) {
+        if (frontier.claim(k)) build_child(k);
+      });
+      frontier.collect(children);
     } else {
       tbb::parallel_for(std::size_t{0}, n, build_child);
     }
-    return Tree::dir(std::move(name), own, std::move(children));
+    return children;
+  }
+
+  // The sizes of the n children of a node already read, whole subtrees, summed; what was
+  // measured elsewhere is added to `pending` instead.
+  S sum(const Path& path, NodeInfo& info, std::size_t n, Pending& pending) const {
+    if (n == 1) return measure(child_path(path, info, 0), pending);
+    auto reduce = [&](auto&& keep) {
+      return tbb::parallel_reduce(
+          tbb::blocked_range<std::size_t>(0, n), S{},
+          [&](const tbb::blocked_range<std::size_t>& r, S acc) {
+            for (std::size_t k = r.begin(); k != r.end(); ++k) {
+              if (keep(k)) acc += measure(child_path(path, info, k), pending);
+            }
+            return acc;
+          },
+          [](S a, S b) { return a + b; });
+    };
+    if constexpr (Spread::kSpreads) {
+      // Depth 0: whoever builds these reduces them to their sizes.
+      auto frontier = spread_->open(info, n, 0);
+      const S here = reduce([&](std::size_t k) { return frontier.claim(k); });
+      frontier.collect(pending);
+      return here;
+    } else {
+      return reduce([](std::size_t) { return true; });
+    }
   }
 
  private:
   // The whole subtree's size, without making any node.
-  S measure(const Path& path) const {
+  S measure(const Path& path, Pending& pending) const {
     NodeInfo info = get_info_(path);
     const std::size_t n = count(info);
     if (n == 0) return info.size;
-    return info.size + sum(path, info, n);
-  }
-
-  S sum(const Path& path, NodeInfo& info, std::size_t n) const {
-    if (n == 1) return measure(child_path(path, info, 0));
-    return tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, n), S{},
-        [&](const tbb::blocked_range<std::size_t>& r, S acc) {
-          for (std::size_t k = r.begin(); k != r.end(); ++k)
-            acc += measure(child_path(path, info, k));
-          return acc;
-        },
-        [](S a, S b) { return a + b; });
+    return info.size + sum(path, info, n, pending);
   }
 
   static std::size_t count(NodeInfo& info) {
@@ -143,6 +193,7 @@ class Walker {
 
   const GetInfo& get_info_;
   const JoinPath& join_path_;
+  const Spread* spread_;
 };
 
 }  // namespace tree_builder_detail
@@ -150,10 +201,10 @@ class Walker {
 // Builds the whole tree: every node below the start is visited and measured, and nodes
 // deeper than max_depth are folded into their ancestors' sizes. get_info and join_path are
 // called from many workers at once.
-template <class Path, class Name, Size S, class GetInfo, class JoinPath>
-DataTree<Name, S> build_tree(TreeBuilder<Path, Name, S, GetInfo, JoinPath> builder) {
-  const tree_builder_detail::Walker<Path, Name, S, GetInfo, JoinPath> walker(builder.get_info,
-                                                                             builder.join_path);
+template <class Path, class Name, Size S, class GetInfo, class JoinPath, class Spread>
+DataTree<Name, S> build_tree(TreeBuilder<Path, Name, S, GetInfo, JoinPath, Spread> builder) {
+  const tree_builder_detail::Walker<Path, Name, S, GetInfo, JoinPath, Spread> walker(
+      builder.get_info, builder.join_path, builder.spread);
   return walker.node(builder.path, std::move(builder.name), builder.max_depth);
 }
 

@@ -8,6 +8,7 @@
 #include <tbb/parallel_reduce.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -218,6 +219,50 @@ struct Lister {
     return subdirectories;
   }
 
+  // Takes the entries given, reads the status of those without one, and leaves out the
+  // subdirectories `keep` refuses among those read here; the directory is open when any
+  // status is to be read.
+  template <class Keep>
+  static void adopt_entries(Directory& dir, const std::vector<AdoptedEntry>& given,
+                            const Keep& keep, std::vector<std::size_t>& left_out) {
+    std::size_t length = 0;
+    for (const auto& e : given) length += e.name.size() + 1;
+    dir.names_.reserve(length);
+    dir.entries_.reserve(given.size());
+    std::size_t subdirectories = 0;
+    for (std::size_t i = 0; i != given.size(); ++i) {
+      Entry e;
+      e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
+      e.name_length = static_cast<std::uint32_t>(given[i].name.size());
+      dir.names_.append(given[i].name).push_back('\0');
+      if (given[i].metadata) {
+        e.metadata = *given[i].metadata;
+      } else {
+        e.error = stat_at(dir.fd_, dir.names_.data() + e.name_offset, e.metadata);
+        if constexpr (Keep::kLooksIntoDirectories) {
+          if (e.error == 0 && e.metadata.is_dir &&
+              !keep.keeps_subdirectory(dir.fd_, given[i].name)) {
+            left_out.push_back(i);
+            dir.names_.resize(e.name_offset);
+            continue;
+          }
+        }
+      }
+      if (e.error == 0 && e.metadata.is_dir) ++subdirectories;
+      dir.entries_.push_back(e);
+    }
+    dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
+    if (subdirectories == 0 && dir.fd_ >= 0) {
+      close_descriptor(dir.fd_);
+      dir.fd_ = -1;
+    }
+  }
+
+  static bool reopen(Directory& dir, int& error) {
+    const std::unique_lock lock(dir.fd_mutex_);
+    return dir.reopen_locked(error);
+  }
+
   template <class Keep>
   static void read_entries(Directory& dir, const Keep& keep) {
     const std::size_t n = dir.entries_.size();
@@ -405,6 +450,23 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
     list(AskFilter<true>{*filter});
   } else {
     list(AskFilter<false>{*filter});
+  }
+  result.directory = std::move(dir);
+  return result;
+}
+
+Listing adopt_directory(const Directory* parent, std::string_view name, const char* c_name,
+                        const Metadata& metadata, const std::vector<AdoptedEntry>& entries,
+                        const EntryFilter* filter) {
+  Listing result;
+  auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
+  const bool to_read = std::any_of(entries.begin(), entries.end(),
+                                   [](const AdoptedEntry& e) { return e.metadata == nullptr; });
+  if (to_read && !Lister::reopen(*dir, result.open_error)) return result;
+  if (filter != nullptr && filter->looks_into_directories()) {
+    Lister::adopt_entries(*dir, entries, AskFilter<true>{*filter}, result.left_out);
+  } else {
+    Lister::adopt_entries(*dir, entries, KeepAll{}, result.left_out);
   }
   result.directory = std::move(dir);
   return result;
