@@ -1,0 +1,143 @@
+#pragma once
+// MpiSub: the scan-and-show pipeline of one rank in a distributed run, with every choice
+// fixed as in Sub (app/sub.hpp).
+//
+// Every rank starts its engine (mpi/engine.hpp). Rank 0 scans the path arguments one after
+// the other with the same builder as one process, its frontiers open to the others; every
+// rank builds the units it is given, and their fragments go to rank 0, which fills the
+// placeholders of its trees with them (mpi/assembly.hpp) once all have arrived: its tree is
+// then the one one process builds. The hardlink records are merged by owner
+// (mpi/merged_hardlinks.hpp), and rank 0 runs the steps every scanning run shares
+// (app/show_scan.hpp) and writes the product; the other ranks write nothing.
+#include <tbb/task_arena.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/output_mode.hpp"
+#include "app/show_scan.hpp"
+#include "data_tree.hpp"
+#include "data_tree/retain.hpp"
+#include "fs_tree_builder.hpp"
+#include "fs_tree_builder/scan_options.hpp"
+#include "mpi/assembly.hpp"
+#include "mpi/collective.hpp"
+#include "mpi/engine.hpp"
+#include "mpi/forwarding.hpp"
+#include "mpi/merged_hardlinks.hpp"
+#include "mpi/spread.hpp"
+#include "mpi/stats.hpp"
+#include "mpi/unit_build.hpp"
+#include "util/expected.hpp"
+#include "util/os_string_display.hpp"
+#include "util/runtime_error.hpp"
+
+namespace vorn::mpi {
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+struct MpiSub {
+  std::vector<std::string> files;
+  OutputMode output;
+  ScanOptions options;
+  SizeGetter size_getter{};
+  HardlinksHandler hardlinks_handler;
+  Report reporter;
+  // Each rank's part of the work, on standard error at the end (--mpi-stats).
+  bool stats = false;
+
+  // Runs this rank's part; only rank 0 writes the product.
+  Expected<void, RuntimeError> run() &&;
+
+ private:
+  using Tree = DataTree<OsStringDisplay, S>;
+  // Every path argument's tree, with placeholders, and the units their builds gave away.
+  std::vector<Tree> scan_all(Registry& registry, std::vector<UnitKey>& given) const;
+};
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registry,
+                                                               std::vector<UnitKey>& given) const
+    -> std::vector<Tree> {
+  std::vector<Tree> trees;
+  trees.reserve(files.size());
+  for (const auto& path : files) {
+    std::optional<DeviceNumber> root_device;
+    if (Metadata m; options.one_file_system && fs_scan::read_metadata(path.c_str(), m) == 0) {
+      root_device = m.dev;
+    }
+    const Spread spread(registry, root_device);
+    trees.push_back(build_tree(FsTreeBuilder<S, SizeGetter, HardlinksHandler, Report, Spread>{
+        .root = path,
+        .size_getter = size_getter,
+        .hardlinks_recorder = hardlinks_handler,
+        .reporter = reporter,
+        .options = options,
+        .spread = &spread}));
+    for (const UnitKey& key : spread.given()) given.push_back(key);
+  }
+  return trees;
+}
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::run() && {
+  const int rank = world_rank();
+  if (files.empty()) files.emplace_back(".");
+  Registry registry(static_cast<std::uint64_t>(rank), world_size() > 1);
+  const UnitBuilder<S, SizeGetter, HardlinksHandler, Report> units{
+      .size_getter = size_getter,
+      .hardlinks_recorder = hardlinks_handler,
+      .reporter = reporter,
+      .options = options,
+      .registry = registry};
+  std::unique_ptr<Engine> engine;
+  EngineHooks hooks{.run_unit = [&](std::string_view bytes) { return units.build(bytes); }};
+  if constexpr (requires { reporter.progress(); }) {
+    if (rank != 0) {
+      hooks.counters = [this] {
+        const auto p = reporter.progress();
+        return Counters{.items = p.items,
+                        .total = p.total.get(),
+                        .errors = p.errors,
+                        .linked = p.linked,
+                        .shared = p.shared.get()};
+      };
+    }
+  }
+  engine = std::make_unique<Engine>(registry, tbb::task_arena(tbb::task_arena::attach{}),
+                                    std::move(hooks));
+  set_forwarding_engine(engine.get());
+  std::vector<Tree> trees;
+  if (rank == 0) {
+    std::vector<UnitKey> given;
+    trees = scan_all(registry, given);
+    engine->builds_done(given);
+  }
+  engine->serve();
+  engine->finish();
+  set_forwarding_engine(nullptr);
+  if (rank == 0) assemble(trees, engine->take_fragments());
+
+  if constexpr (requires { reporter.destroy(); }) reporter.destroy();
+  if (stats) write_stats(engine->stats());
+  engine.reset();
+  const bool keep_all =
+      std::holds_alternative<JsonOutput>(output) && std::get<JsonOutput>(output).shared_details;
+  auto merged = merge_hardlinks(std::move(hardlinks_handler), keep_all);
+  if (rank != 0) return {};
+  Tree tree;
+  if (trees.size() == 1) {
+    tree = std::move(trees.front());
+  } else {
+    const std::uint64_t limit = options.max_depth;
+    tree =
+        into_par_retained(Tree::dir(OsStringDisplay{}, S{}, std::move(trees)),
+                          [limit](const Tree&, std::uint64_t depth) { return depth + 1 < limit; });
+  }
+  return show_scan(std::move(tree), std::move(merged), options, files.size() > 1, output);
+}
+
+}  // namespace vorn::mpi
