@@ -30,7 +30,8 @@
 namespace vorn {
 
 // Measures one path argument into a tree.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report,
+          class Cull = KeepEveryNode>
 struct FsTreeBuilder {
   // The path to measure, exactly as given (not normalised); it names the root node.
   std::string root;
@@ -39,6 +40,9 @@ struct FsTreeBuilder {
   const Report& reporter;
   // The depth limit, the one-file-system rule and the entry filter are read from here.
   const ScanOptions& options;
+  // Drops finished subtrees too small to be shown (tree_builder/cull_while_scanning.hpp);
+  // shared by the scans of all path arguments, whose sizes all count towards the total.
+  Cull* cull = nullptr;
 };
 
 namespace fs_scan {
@@ -147,9 +151,9 @@ struct JoinFsPath {
 }  // namespace fs_scan
 
 // Scans the root into a tree; never fails (failures are reported and leave zero sizes).
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull>
 DataTree<OsStringDisplay, S> build_tree(
-    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report> builder) {
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull> builder) {
   using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
   const ScanOptions& options = builder.options;
   const fs_scan::EntryFilter* filter = options.filter.get();
@@ -169,12 +173,13 @@ DataTree<OsStringDisplay, S> build_tree(
   }
   const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
                       root_device, filter);
-  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath> tree{
-      fs_scan::FsPath{nullptr, 0, builder.root},
-      OsStringDisplay(builder.root),
-      get_info,
-      {},
-      options.max_depth};
+  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath, Cull> tree{
+      .path = fs_scan::FsPath{nullptr, 0, builder.root},
+      .name = OsStringDisplay(builder.root),
+      .get_info = get_info,
+      .join_path = {},
+      .max_depth = options.max_depth,
+      .cull = builder.cull};
   return build_tree(std::move(tree));
 }
 

@@ -17,13 +17,12 @@ ScanOptions scan_options(const Args& args) {
 }
 
 ChartOutput chart_output(const Args& args) {
-  return ChartOutput{
-      .column_width_distribution = args.column_width_distribution(),
-      .direction = args.top_down ? Direction::TopDown : Direction::BottomUp,
-      .bar_alignment = args.align_right ? BarAlignment::Right : BarAlignment::Left,
-      .bytes_format = args.bytes_format,
-      // Names may carry control characters; on a terminal they must not drive it.
-      .escape_control_characters = ::isatty(STDOUT_FILENO) == 1};
+  return ChartOutput{.column_width_distribution = args.column_width_distribution(),
+                     .direction = args.top_down ? Direction::TopDown : Direction::BottomUp,
+                     .bar_alignment = args.align_right ? BarAlignment::Right : BarAlignment::Left,
+                     .bytes_format = args.bytes_format,
+                     // Names may carry control characters; on a terminal they must not drive it.
+                     .escape_control_characters = ::isatty(STDOUT_FILENO) == 1};
 }
 
 OutputMode output_mode(const Args& args) {

@@ -8,7 +8,8 @@ namespace vorn::testing {
 
 class TempTree {
  public:
-  TempTree();
+  // Made in the system's temporary directory, or in `base` when it is given.
+  explicit TempTree(const std::string& base = "");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;

@@ -95,9 +95,9 @@ TEST(EntryFilter, LeftOutEntriesAreNeverReadAndCountNothing) {
   }
   EXPECT_EQ(whole.size().get() - tree.size().get(), left_out);
   // Asked once per name, with the directory's path as error lines write it.
-  EXPECT_EQ(filter->asked(), (std::vector<std::string>{root + " keep", root + " skip",
-                                                        root + " sub", root + "/sub skip",
-                                                        root + "/sub x"}));
+  EXPECT_EQ(filter->asked(),
+            (std::vector<std::string>{root + " keep", root + " skip", root + " sub",
+                                      root + "/sub skip", root + "/sub x"}));
 }
 
 TEST(EntryFilter, ALeftOutArgumentMeasuresAsNothing) {
