@@ -45,7 +45,7 @@ test-tsan: deps
 	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E HundredThousand
 
 # The large hostile cases: a 100,000-level chain, a hundred scans of a changing tree,
-# descriptor limits on a wide forest, and a 1 GB document.
+# descriptor limits on a wide forest, bind-mount loops, and a 1 GB document.
 test-hostile: deps
 	@$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON >/dev/null
 	$(CMAKE) --build $(DEBUG) -j $(JOBS)

@@ -4,13 +4,15 @@
 // The root is read by its path as given; everything below it is read relative to its
 // parent's open descriptor (fs_tree_builder/directory.hpp). A directory's get_info opens,
 // lists and reads the status of all its entries in one go; the entries' own get_info then
-// only measures and reports what was read, so a file costs one fstatat and no task of its
+// only measures and reports what was read, so a file costs one statx and no task of its
 // own beyond the builder's loop. Events for an entry are sent in its own get_info:
 // SizeMeasured first, then the hardlink record, or the errors of its listing.
 //
 // Failures never stop the scan: an entry whose status cannot be read stays with size zero,
 // a directory that cannot be opened keeps its own size and has no children. What the
 // options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
+// A directory that is one of its own ancestors (a bind mount) is not entered and counts
+// nothing: the ancestor already counts it, as du does.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +98,14 @@ class GetInfo {
       report_error(Operation::SymlinkMetadata, path.full(), error);
       return {};
     }
+    if (metadata.is_dir && path.parent) {
+      if (const Directory* ancestor = path.parent->repeated_ancestor(metadata)) {
+        // The ancestor is being measured already: this one adds nothing, not even itself.
+        path.parent->release_opening();
+        report_cycle(path.full(), ancestor->path());
+        return {};
+      }
+    }
     const S size = getter_.get_size(metadata);
     reporter_.report(SizeMeasured<S>{size});
     if (!metadata.is_dir) {
@@ -128,6 +138,11 @@ class GetInfo {
     }
     if (listing.directory->size() == 0) return nullptr;
     return std::move(listing.directory);
+  }
+
+  void report_cycle(const std::string& path, const std::string& ancestor) const {
+    reporter_.report(ErrorEncountered{ErrorReport{
+        .operation = Operation::EnterDirectory, .path = path, .error = {}, .ancestor = ancestor}});
   }
 
   void report_error(Operation op, const std::string& path, int error) const {

@@ -1,10 +1,9 @@
 #pragma once
-// Visualizer: the chart of a final tree. It borrows the tree; rows() runs the three
-// rendering passes and text() writes the lines in the order of the direction.
+// Visualizer: the chart of a final tree. It borrows the tree; text() and write_text() draw
+// the lines in the order of the direction (visualizer/lean_chart.hpp).
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "data_tree.hpp"
 #include "util/bytes_format.hpp"
@@ -35,9 +34,8 @@ struct Visualizer {
   // that a file name cannot drive it); widths are then measured on the escaped text.
   bool escape_control_characters = false;
 
-  // One line per shown row, without line ends, root first then pre-order.
-  std::vector<std::string> rows() const;
-  // Every line followed by "\n": root first with TopDown, root last with BottomUp.
+  // One line per shown row, each followed by "\n": root first then pre-order with TopDown,
+  // the same lines reversed (root last) with BottomUp.
   std::string text() const;
   // text() handed to `sink` in pieces of whole lines (about 1 MiB each) as it is made, so the
   // chart of a large tree is never held whole; false when the sink stopped it.

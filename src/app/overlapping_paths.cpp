@@ -5,6 +5,11 @@
 // counted twice. Each argument that is itself a directory is canonicalised;
 // every pair is then compared component by component on the real paths:
 // of two equal ones the later goes, of two nested ones the inner goes.
+//
+// Two bind mounts of one directory have different real paths, so before
+// that, of arguments that are the same directory (device and inode) the
+// later ones go. The two steps run one after the other: together in one
+// pass, a loop of mounts could make every argument lie inside another.
 #include "app/overlapping_paths.hpp"
 
 #include <sys/stat.h>
@@ -19,22 +24,29 @@ namespace vorn {
 
 namespace {
 
-std::optional<std::string> real_directory_path(const std::string& argument) {
+// A directory argument as the comparisons see it.
+struct RealDirectory {
+  std::string path;  // absolute, every symbolic link resolved
+  dev_t dev;
+  ino_t ino;
+};
+
+std::optional<RealDirectory> real_directory(const std::string& argument) {
   struct stat st {};
   if (::lstat(argument.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   char* resolved = ::realpath(argument.c_str(), nullptr);
   if (resolved == nullptr) return std::nullopt;
-  std::string path(resolved);
+  RealDirectory real{.path = resolved, .dev = st.st_dev, .ino = st.st_ino};
   std::free(resolved);
-  return path;
+  return real;
 }
 
 }  // namespace
 
 void remove_overlapping_paths(std::vector<std::string>& arguments) {
-  std::vector<std::optional<std::string>> real;
+  std::vector<std::optional<RealDirectory>> real;
   real.reserve(arguments.size());
-  for (const std::string& argument : arguments) real.push_back(real_directory_path(argument));
+  for (const std::string& argument : arguments) real.push_back(real_directory(argument));
 
   std::vector<bool> marked(arguments.size(), false);
   std::size_t marks = 0;
@@ -43,11 +55,22 @@ void remove_overlapping_paths(std::vector<std::string>& arguments) {
     marked[k] = true;
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!real[i] || marked[i]) continue;
+    for (std::size_t j = i + 1; j < arguments.size(); ++j) {
+      if (real[j] && real[j]->dev == real[i]->dev && real[j]->ino == real[i]->ino) mark(j);
+    }
+  }
+  // The path comparisons see only what the first step left; among those every pair is
+  // compared, marked or not.
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    if (marked[k]) real[k].reset();
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!real[i]) continue;
     for (std::size_t j = i + 1; j < arguments.size(); ++j) {
       if (!real[j]) continue;
-      const bool i_in_j = path_starts_with(*real[i], *real[j]);
-      const bool j_in_i = path_starts_with(*real[j], *real[i]);
+      const bool i_in_j = path_starts_with(real[i]->path, real[j]->path);
+      const bool j_in_i = path_starts_with(real[j]->path, real[i]->path);
       if (i_in_j && j_in_i) {
         mark(j);
       } else if (i_in_j) {

@@ -6,7 +6,8 @@
 namespace vorn {
 
 // Removes, in place, every directory argument that names the same directory as an earlier one
-// or lies inside another directory argument, keeping the survivors' typed form and order.
+// (by its real path, or by device and inode, as bind mounts of one directory do) or lies
+// inside another directory argument, keeping the survivors' typed form and order.
 // Only arguments that are directories themselves (not symbolic links to one) and whose real
 // path can be found take part; all others stay. Never fails.
 void remove_overlapping_paths(std::vector<std::string>& arguments);

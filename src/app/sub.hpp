@@ -4,9 +4,10 @@
 // one of the twelve instantiations, so nothing on the per-entry path tests an option.
 //
 // The steps: scan each path (in parallel inside each scan), join several paths under one
-// root cut to the depth limit, stop progress, cull by ratio, sort, subtract hardlink-shared
-// sizes, name the joined root "(total)", clear the status line, and write the one product
-// the output mode names (app/write_output.hpp).
+// root cut to the depth limit, stop progress, warn of files met through more paths than they
+// have links, cull by ratio, sort, subtract hardlink-shared sizes, name the joined root
+// "(total)", clear the status line, and write the one product the output mode names
+// (app/write_output.hpp).
 //
 // With a minimum ratio the scans already drop what the cull would remove
 // (tree_builder/cull_while_scanning.hpp), with one running total for all the paths, since
@@ -27,6 +28,7 @@
 #include "data_tree/sort.hpp"
 #include "fs_tree_builder.hpp"
 #include "fs_tree_builder/scan_options.hpp"
+#include "hardlink/excess_paths.hpp"
 #include "hardlink/ignorant.hpp"
 #include "hardlink/subroutines.hpp"
 #include "reporter/error_only_reporter.hpp"
@@ -100,6 +102,11 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
                   : scan_all(hardlinks_handler, reporter, static_cast<KeepEveryNode*>(nullptr));
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
+  // Warnings, like error lines, are scan findings that --silent-errors keeps quiet.
+  for (const ExcessPaths& excess :
+       HardlinkSubroutines<HardlinksHandler>::settle_link_counts(hardlinks_handler)) {
+    if (!options.silent_errors) GLOBAL_STATUS_BOARD.permanent_message(warning_line(excess));
+  }
 
   if (options.min_ratio > 0.0f) par_cull_insignificant_data(tree, options.min_ratio);
   if (!options.no_sort) par_sort_by(tree, LargerSizeFirst{});

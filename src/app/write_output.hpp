@@ -1,6 +1,7 @@
 #pragma once
 // The write step of each output mode: what a scan does with its final tree and its
 // hardlinks handler. One overload per alternative of OutputMode.
+#include <string>
 #include <utility>
 
 #include "app/output.hpp"
@@ -29,13 +30,9 @@ Expected<void, RuntimeError> write_output(const ChartOutput& mode,
       .bar_alignment = mode.bar_alignment,
       .bytes_format = format,
       .escape_control_characters = mode.escape_control_characters};
-  const auto summary =
+  const std::string summary =
       HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
-  if (auto written = write_chart(visualizer, summary ? *summary : std::string()); !written) {
-    return written;
-  }
-  if (!summary) return unexpected(RuntimeError{OtherFailure{summary.error()}});
-  return {};
+  return write_chart(visualizer, summary);
 }
 
 // The JSON document of the tree, with the parts of the hardlink record the mode asks for.
@@ -44,8 +41,7 @@ Expected<void, RuntimeError> write_output(const JsonOutput& mode, DataTree<OsStr
                                           HardlinksHandler hardlinks_handler) {
   auto shared = HardlinkSubroutines<HardlinksHandler>::template json_shared<S>(
       std::move(hardlinks_handler), mode.shared_details, mode.shared_summary);
-  if (!shared) return unexpected(RuntimeError{OtherFailure{shared.error()}});
-  return write_scan_json(std::move(tree), std::move(shared->details), std::move(shared->summary));
+  return write_scan_json(std::move(tree), std::move(shared.details), std::move(shared.summary));
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 #include <unistd.h>
@@ -41,6 +42,43 @@ Metadata to_metadata(const struct stat& st) {
   m.len = static_cast<std::uint64_t>(st.st_size);
   m.blocks = static_cast<std::uint64_t>(st.st_blocks);
   return m;
+}
+
+Metadata to_metadata(const struct statx& st) {
+  Metadata m;
+  m.is_dir = S_ISDIR(st.stx_mode);
+  // makedev gives the same number as st_dev, so both kinds of status compare equal.
+  m.dev = static_cast<DeviceNumber>(makedev(st.stx_dev_major, st.stx_dev_minor));
+  m.ino = st.stx_ino;
+  m.nlink = st.stx_nlink;
+  m.len = st.stx_size;
+  m.blocks = st.stx_blocks;
+  m.mount_root = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  return m;
+}
+
+constexpr unsigned kStatxFields =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS;
+// As lstat behaves: no symbolic link followed and no automount triggered.
+constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+// The status of `name` relative to `dir_fd`; 0 or an errno. statx costs what fstatat costs
+// (measured on Linux 6.18: 1.8 us a call for both, and the same time and CPU for a scan of a
+// million entries) and also tells whether a directory is the root of a mount, which a bind
+// mount of a directory on its own file system shows in no other field (the device stays).
+int stat_at(int dir_fd, const char* name, Metadata& out) {
+  struct statx st;
+  if (::statx(dir_fd, name, kStatxFlags, kStatxFields, &st) == 0) {
+    out = to_metadata(st);
+    return 0;
+  }
+  if (errno != ENOSYS) return errno;
+  // A kernel before 4.11, or a sandbox that refuses the call: the plain status, without
+  // mount roots.
+  struct stat plain;
+  if (::fstatat(dir_fd, name, &plain, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  out = to_metadata(plain);
+  return 0;
 }
 
 bool out_of_descriptors(int error) {
@@ -147,7 +185,7 @@ struct Lister {
         Entry e;
         e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
         e.name_length = static_cast<std::uint32_t>(length);
-        dir.names_.append(d->d_name, length + 1);  // keeps the NUL for fstatat
+        dir.names_.append(d->d_name, length + 1);  // keeps the NUL for statx
         dir.entries_.push_back(e);
       }
     }
@@ -157,13 +195,8 @@ struct Lister {
     std::size_t subdirectories = 0;
     for (std::size_t i = begin; i != end; ++i) {
       Entry& e = dir.entries_[i];
-      struct stat st;
-      if (::fstatat(dir.fd_, dir.names_.data() + e.name_offset, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        e.error = errno;
-        continue;
-      }
-      e.metadata = to_metadata(st);
-      if (e.metadata.is_dir) ++subdirectories;
+      e.error = stat_at(dir.fd_, dir.names_.data() + e.name_offset, e.metadata);
+      if (e.error == 0 && e.metadata.is_dir) ++subdirectories;
     }
     return subdirectories;
   }
@@ -276,6 +309,16 @@ bool Directory::reopen_locked(int& error) const {
   return true;
 }
 
+const Directory* Directory::repeated_ancestor_below_mount(const Metadata& sub) const {
+  // The directories from the nearest mount root down to this one share the subdirectory's
+  // mount, inside which it cannot be any of them; a new mount root can be any ancestor.
+  const Directory* from = starts_mount(sub) ? this : mount_->parent_;
+  for (const Directory* d = from; d != nullptr; d = d->parent_) {
+    if (d->ino_ == sub.ino && d->dev_ == sub.dev) return d;
+  }
+  return nullptr;
+}
+
 std::string Directory::path() const {
   std::vector<std::string_view> names;
   for (const Directory* d = this; d != nullptr; d = d->parent_) names.push_back(d->name_);
@@ -326,10 +369,7 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
 }
 
 int read_metadata(const char* path, Metadata& out) {
-  struct stat st;
-  if (::lstat(path, &st) != 0) return errno;
-  out = to_metadata(st);
-  return 0;
+  return stat_at(AT_FDCWD, path, out);
 }
 
 std::string join_path(std::string_view parent, std::string_view name) {

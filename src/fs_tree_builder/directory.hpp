@@ -2,7 +2,7 @@
 // One opened and listed directory, as the scan keeps it while its children are built.
 //
 // A directory is opened relative to its parent's descriptor and listed with one large
-// getdents64 buffer; every entry is then read with one fstatat relative to the same
+// getdents64 buffer; every entry is then read with one statx relative to the same
 // descriptor. Nothing is ever looked up by a full path, so depth is not bounded by
 // PATH_MAX. The names of all entries share one buffer, and full paths are made only when
 // an error line or a hardlink record needs one, by walking the parent chain.
@@ -17,6 +17,13 @@
 // this way is opened again when next needed: from the nearest ancestor that is still
 // open, or from the root path, one component at a time, and checked to be the same
 // directory (device and inode) as the one listed.
+//
+// A directory reached again inside itself (a bind mount of one of its ancestors, met below
+// that ancestor) would count the ancestor's contents once more. Within one mount no
+// directory can be its own ancestor, so only a directory at or below the root of a mount
+// met during the scan can repeat one, and only an ancestor above that mount root: those few
+// are compared, device and inode. A tree without a mount inside compares nothing; the check
+// is one test per subdirectory.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +53,14 @@ class Directory {
   // name buffer, or the root path. `metadata` is the directory's own status.
   Directory(const Directory* parent, std::string_view name, const char* c_name,
             const Metadata& metadata)
-      : parent_(parent), name_(name), c_name_(c_name), dev_(metadata.dev), ino_(metadata.ino) {}
+      : parent_(parent),
+        name_(name),
+        c_name_(c_name),
+        dev_(metadata.dev),
+        ino_(metadata.ino),
+        mount_(parent == nullptr                ? nullptr
+               : parent->starts_mount(metadata) ? this
+                                                : parent->mount_) {}
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
   ~Directory();
@@ -71,8 +85,19 @@ class Directory {
   // The full path of this directory: the root path with every name below it joined on.
   std::string path() const;
 
+  // The ancestor (this directory or one above it) that the subdirectory entry with status
+  // `sub` is the same directory as, or null when it repeats none.
+  const Directory* repeated_ancestor(const Metadata& sub) const {
+    if (mount_ == nullptr && !starts_mount(sub)) return nullptr;
+    return repeated_ancestor_below_mount(sub);
+  }
+
  private:
   friend struct Lister;
+  // Whether the subdirectory entry with status `sub` is the root of a mount (a change of
+  // device is one too, for kernels that do not mark mount roots).
+  bool starts_mount(const Metadata& sub) const { return sub.mount_root || sub.dev != dev_; }
+  const Directory* repeated_ancestor_below_mount(const Metadata& sub) const;
   bool reopen_locked(int& error) const;
   void give_up_ancestor_descriptors() const;
 
@@ -81,6 +106,9 @@ class Directory {
   const char* c_name_;
   DeviceNumber dev_;
   std::uint64_t ino_;
+  // The nearest directory from this one up that is the root of a mount met below the scan's
+  // root; null when there is none.
+  const Directory* mount_;
   // Guards fd_: openings below use it shared, closing and re-opening take it exclusively.
   mutable std::shared_mutex fd_mutex_;
   mutable int fd_ = -1;

@@ -15,6 +15,8 @@ struct Metadata {
   std::uint64_t nlink = 0;
   std::uint64_t len = 0;     // st_size
   std::uint64_t blocks = 0;  // st_blocks, in 512-byte units
+  // The root of a mount, a bind mount included (always false where the kernel cannot tell).
+  bool mount_root = false;
 };
 
 // The length field: bytes of a file, target length of a symbolic link.

@@ -1,15 +1,17 @@
 #pragma once
 // The hardlinks handler of a run that counts every multiply-linked file once: it records
 // each link the scan meets, so the shared sizes can be taken back out afterwards.
-#include <optional>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fs_tree_builder/get_size.hpp"
+#include "hardlink/excess_paths.hpp"
 #include "hardlink/hardlink_list.hpp"
 #include "hardlink/summary.hpp"
 #include "reporter/event.hpp"
-#include "util/expected.hpp"
 
 namespace vorn {
 
@@ -34,16 +36,20 @@ class Aware {
   const HardlinkList<S>& list() const { return list_; }
   HardlinkList<S> into_list() && { return std::move(list_); }
 
-  // The summary of the live record; paths are counted with repeats.
-  Expected<Summary<S>, ImpossibleRecord> summarize() const {
+  // Called once after the scan: gives every file met through more paths than it has links
+  // as many links as paths (hardlink/excess_paths.hpp) and returns those files.
+  std::vector<ExcessPaths> settle_link_counts() { return list_.raise_links_to_paths(); }
+
+  // The summary of the live record; paths are counted with repeats. A record with more paths
+  // than links (before settle_link_counts()) counts as many links as paths, so the summary
+  // always exists.
+  Summary<S> summarize() const {
     Summary<S> summary;
-    std::optional<ImpossibleRecord> failure;
     list_.for_each([&](const InodeKey&, const Value<S>& value) {
-      if (failure) return;
-      auto added = add_to_summary(summary, value.size, value.links, value.paths.size());
-      if (!added) failure = added.error();
+      const std::size_t detected = value.paths.size();
+      (void)add_to_summary(summary, value.size, std::max<std::uint64_t>(value.links, detected),
+                           detected);
     });
-    if (failure) return unexpected(*failure);
     return summary;
   }
 

@@ -127,6 +127,24 @@ std::size_t HardlinkList<S>::size() const {
 }
 
 template <Size S>
+std::vector<ExcessPaths> HardlinkList<S>::raise_links_to_paths() {
+  std::vector<ExcessPaths> raised;
+  for (std::size_t i = 0; i < shard_count_; ++i) {
+    std::unique_lock lock(shards_[i].mutex);
+    for (auto& [key, value] : shards_[i].entries) {
+      if (value.paths.size() <= value.links) continue;
+      const auto first = std::min_element(value.paths.begin(), value.paths.end());
+      raised.push_back(
+          ExcessPaths{.path = *first, .links = value.links, .paths = value.paths.size()});
+      value.links = value.paths.size();
+    }
+  }
+  std::sort(raised.begin(), raised.end(),
+            [](const ExcessPaths& a, const ExcessPaths& b) { return a.path < b.path; });
+  return raised;
+}
+
+template <Size S>
 std::vector<ReflectionEntry<S>> HardlinkList<S>::into_reflection() && {
   std::vector<ReflectionEntry<S>> entries;
   entries.reserve(size());

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "hardlink/excess_paths.hpp"
 #include "hardlink/link_path_list.hpp"
 #include "hardlink/reflection_entry.hpp"
 #include "util/device.hpp"
@@ -116,6 +117,11 @@ class HardlinkList {
   std::size_t size() const;
   bool empty() const { return size() == 0; }
   std::size_t shard_count() const { return shard_count_; }
+
+  // Raises the link count of every record with more paths (repeats counted) than links to its
+  // number of paths, and returns those records in the order of their first path in byte
+  // order. Not to be called while anything adds.
+  std::vector<ExcessPaths> raise_links_to_paths();
 
   // Consumes the list: one entry per inode, repeated paths collapsed, sorted by ino then dev.
   std::vector<ReflectionEntry<S>> into_reflection() &&;

@@ -10,12 +10,12 @@
 #include "data_tree.hpp"
 #include "hardlink/aware.hpp"
 #include "hardlink/deduplicate.hpp"
+#include "hardlink/excess_paths.hpp"
 #include "hardlink/ignorant.hpp"
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
 #include "hardlink/summary_display.hpp"
 #include "util/bytes_format.hpp"
-#include "util/expected.hpp"
 #include "util/os_string_display.hpp"
 
 namespace vorn {
@@ -32,44 +32,45 @@ struct HardlinkSubroutines;
 
 template <>
 struct HardlinkSubroutines<Ignorant> {
+  static std::vector<ExcessPaths> settle_link_counts(Ignorant&) { return {}; }
+
   template <Size S>
   static void deduplicate(const Ignorant&, DataTree<OsStringDisplay, S>&) {}
 
   template <class Format>
-  static Expected<std::string, std::string> summary_text(const Ignorant&, Format) {
+  static std::string summary_text(const Ignorant&, Format) {
     return std::string();
   }
 
   template <Size S>
-  static Expected<SharedParts<S>, std::string> json_shared(Ignorant, bool, bool) {
+  static SharedParts<S> json_shared(Ignorant, bool, bool) {
     return SharedParts<S>{};
   }
 };
 
 template <Size S>
 struct HardlinkSubroutines<Aware<S>> {
+  // After the scan, before anything reads the record: the files met through more paths than
+  // they have links, which from then on count as many links as paths.
+  static std::vector<ExcessPaths> settle_link_counts(Aware<S>& handler) {
+    return handler.settle_link_counts();
+  }
+
   static void deduplicate(const Aware<S>& handler, DataTree<OsStringDisplay, S>& tree) {
     vorn::deduplicate(handler, tree);
   }
 
   // The summary printed after the chart; nothing when no multiply-linked file was met.
-  static Expected<std::string, std::string> summary_text(const Aware<S>& handler,
-                                                         typename S::Format format) {
-    auto summary = handler.summarize();
-    if (!summary) return unexpected(summary.error().message());
-    if (summary->inodes == 0) return std::string();
-    return summary_display(*summary, format);
+  static std::string summary_text(const Aware<S>& handler, typename S::Format format) {
+    const Summary<S> summary = handler.summarize();
+    if (summary.inodes == 0) return std::string();
+    return summary_display(summary, format);
   }
 
   template <Size>
-  static Expected<SharedParts<S>, std::string> json_shared(Aware<S> handler, bool details,
-                                                           bool summary) {
+  static SharedParts<S> json_shared(Aware<S> handler, bool details, bool summary) {
     SharedParts<S> parts;
-    if (summary) {
-      auto computed = handler.summarize();
-      if (!computed) return unexpected(computed.error().message());
-      parts.summary = *computed;
-    }
+    if (summary) parts.summary = handler.summarize();
     if (details) parts.details = std::move(handler).into_list().into_reflection();
     return parts;
   }

@@ -16,6 +16,8 @@ std::string_view operation_text(Operation op) {
       return "read_dir";
     case Operation::AccessEntry:
       return "access entry";
+    case Operation::EnterDirectory:
+      return "enter_dir";
   }
   std::abort();  // unreachable
 }
@@ -26,6 +28,12 @@ std::string error_line(const ErrorReport& report) {
   line += ' ';
   append_quoted(line, report.path);
   line += ": ";
+  if (report.operation == Operation::EnterDirectory) {
+    // du users know this as a directory cycle; the ancestor says where the loop closes.
+    line += "directory cycle, the same directory as ";
+    append_quoted(line, report.ancestor);
+    return line;
+  }
   const auto& category = report.error.category();
   line += report.error.message();
   // An error number from the kernel is shown with its number, so a user can look it up.

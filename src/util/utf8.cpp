@@ -37,6 +37,13 @@ bool is_grapheme_extend(utf8proc_int32_t cp) {
   return utf8proc_get_property(cp)->boundclass == UTF8PROC_BOUNDCLASS_EXTEND;
 }
 
+// The embedding, override and isolate controls (U+202A-U+202E, U+2066-U+2069): shown as they
+// are, one of them in a name reorders whatever the terminal draws after it on the line, up to
+// the bar and the percentage.
+bool is_bidi_control(utf8proc_int32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 const char kHexUpper[] = "0123456789ABCDEF";
 const char kHexLower[] = "0123456789abcdef";
 
@@ -198,7 +205,7 @@ std::string escape_control_characters(std::string_view text) {
       ++pos;
       continue;
     }
-    if (cp <= 0x9F) {
+    if (cp <= 0x9F || is_bidi_control(cp)) {
       append_unicode_escape(out, static_cast<std::uint32_t>(cp));
     } else {
       out.append(text.substr(pos, n));

@@ -23,9 +23,11 @@ void append_quoted(std::string& out, std::string_view bytes);
 // The quoted form of raw bytes (see append_quoted).
 std::string quoted(std::string_view bytes);
 
-// The text with every control character (U+0000-U+001F, U+007F, U+0080-U+009F) replaced by
-// its escape (\t \r \n \0, otherwise \u{hex}) and every invalid byte by \xHH, so that a
-// name cannot drive the terminal it is shown on. Everything else is kept unchanged.
+// The text with every control character (U+0000-U+001F, U+007F, U+0080-U+009F) and every
+// bidirectional embedding, override or isolate (U+202A-U+202E, U+2066-U+2069) replaced by its
+// escape (\t \r \n \0, otherwise \u{hex}) and every invalid byte by \xHH, so that a name
+// cannot drive the terminal it is shown on nor reorder the line around it. Everything else is
+// kept unchanged.
 std::string escape_control_characters(std::string_view text);
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -10,8 +11,8 @@
 #include "util/bytes_format.hpp"
 #include "util/utf8.hpp"
 #include "visualizer/column_layout.hpp"
-#include "visualizer/initial_table.hpp"
 #include "visualizer/proportion_bar.hpp"
+#include "visualizer/share.hpp"
 #include "visualizer/tree.hpp"
 
 namespace vorn {
@@ -21,6 +22,9 @@ namespace {
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 enum RowFlag : std::uint8_t { kShown = 1, kLastShown = 2, kHasShownChild = 4 };
+
+// Row index meaning "no such row" (a node none of whose children is shown).
+constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
 // The text a name is drawn with, borrowed from the node when it needs no change (plain
 // UTF-8, no escaping), otherwise made in `scratch`.
@@ -50,10 +54,6 @@ bool fit_and_measure(std::string_view& name, std::string& scratch, std::size_t d
   name = scratch;
   width = display_width(name);
   return true;
-}
-
-SiblingPosition position_of(std::size_t sibling_index, std::size_t sibling_count) {
-  return sibling_index + 1 >= sibling_count ? SiblingPosition::Last : SiblingPosition::NotLast;
 }
 
 template <class Name, Size S>
@@ -133,7 +133,7 @@ class LeanChart {
         std::count_if(flags_.begin(), flags_.end(), [](std::uint8_t f) { return f & kShown; }));
   }
 
-  // Writes every shown row after fit(); rows in table order or, bottom-up, reversed.
+  // Writes every shown row after fit(): in pre-order or, bottom-up, the pre-order reversed.
   // With `flush`, the text goes out in pieces of about kPiece bytes and the last piece stays
   // in `out`; false when flush stopped the writing.
   bool write(std::string& out, std::size_t size_width, std::size_t tree_width,
@@ -200,11 +200,11 @@ class LeanChart {
           continue;
         }
         const auto index = top.next++;
-        stack.push_back({&children[index], 0, position_of(index, children.size())});
+        stack.push_back({&children[index], 0, sibling_position(index, children.size())});
         write_row(row++);
       }
     } else {
-      // Children last to first, each node after its children: the table's rows reversed.
+      // Children last to first, each node after its children: the pre-order reversed.
       std::size_t row = flags_.size();
       stack.push_back({&root, 0, SiblingPosition::Last});
       while (!stack.empty() && !stopped) {
@@ -216,7 +216,7 @@ class LeanChart {
           continue;
         }
         const auto index = children.size() - 1 - top.next++;
-        stack.push_back({&children[index], 0, position_of(index, children.size())});
+        stack.push_back({&children[index], 0, sibling_position(index, children.size())});
       }
     }
     return !stopped;
@@ -233,7 +233,7 @@ class LeanChart {
 
 namespace {
 
-// Lays the chart out as the passes do (column_layout.hpp) and writes it into `out`.
+// Lays the chart out (column_layout.hpp) and writes it into `out`.
 template <class Name, Size S>
 bool lean_chart(const Visualizer<Name, S>& visualizer, std::string& out, const ChartSink* flush) {
   LeanChart<Name, S> chart(visualizer);

@@ -1,4 +1,4 @@
-// Bar column and line layout.
+// Bar column.
 //
 // A row's bar shows its own share in full blocks, then what its ancestors at depths 3, 2
 // and 1 add beyond it in ever lighter shades, and blanks for the rest. The counts are
@@ -9,13 +9,9 @@
 
 #include <algorithm>
 
-#include "util/utf8.hpp"
-#include "visualizer.hpp"
+#include "visualizer/share.hpp"
 
 namespace vorn {
-
-// A size times a width (or 100) needs up to 128 bits.
-__extension__ typedef unsigned __int128 Wide;
 namespace {
 
 constexpr std::string_view kBlocks[] = {"█", "▓", "▒", "░", " "};
@@ -75,15 +71,6 @@ std::string ProportionBarDisplay::text() const {
   return out;
 }
 
-std::size_t bar_length(std::uint64_t x, std::uint64_t total, std::size_t width) {
-  if (total == 0) return 0;
-  const auto product = static_cast<Wide>(x) * width;
-  auto quotient = product / total;
-  // An exact half counts up.
-  if (2 * (product % total) >= total) ++quotient;
-  return static_cast<std::size_t>(std::min<Wide>(quotient, width));
-}
-
 template <Size S>
 ProportionBar proportion_bar(S size, std::size_t depth, const std::array<S, 3>& ancestor_sizes,
                              S total, std::size_t width) {
@@ -96,66 +83,9 @@ ProportionBar proportion_bar(S size, std::size_t depth, const std::array<S, 3>& 
   return {full, a3 - full, a2 - a3, a1 - a2, width - a1};
 }
 
-template <class Name, Size S>
-std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&& tree_table, S total,
-                                         std::size_t bar_width) {
-  // Taken over so that the tree rows are freed when this pass ends.
-  auto tree_rows = std::move(tree_table.rows);
-  std::vector<BarRow<Name, S>> rows;
-  rows.reserve(tree_rows.size());
-  for (auto& row : tree_rows) {
-    const auto bar = proportion_bar(row.node.size, row.depth, row.ancestor_sizes, total, bar_width);
-    rows.push_back(BarRow<Name, S>{std::move(row), bar});
-  }
-  return rows;
-}
-
-template <class Name, Size S>
-std::size_t line_capacity(const BarRow<Name, S>& row, std::size_t size_column_width,
-                          std::size_t tree_column_width) {
-  const auto& slice = row.tree_horizontal_slice;
-  const auto& bar = row.proportion_bar;
-  // "│" and the block characters take three bytes, "│ " four.
-  return std::max(size_column_width, row.size_text.size()) + 1 +
-         4 * slice.ancestor_relative_positions.size() + 9 + slice.name.size() + tree_column_width +
-         3 + 3 * (bar.level0 + bar.level1 + bar.level2 + bar.level3) + bar.level4 + 3 +
-         std::max<std::size_t>(4, row.percentage_text.size());
-}
-
-template <class Name, Size S>
-void append_line(std::string& out, const BarRow<Name, S>& row, std::size_t size_column_width,
-                 std::size_t tree_column_width, BarAlignment alignment) {
-  const auto& slice = row.tree_horizontal_slice;
-  // Size texts are ASCII: their length is their width.
-  if (row.size_text.size() < size_column_width) {
-    append_spaces(out, size_column_width - row.size_text.size());
-  }
-  out += row.size_text;
-  out += ' ';
-  slice.append_text(out);
-  const auto slice_width = slice.width();
-  if (slice_width < tree_column_width) append_spaces(out, tree_column_width - slice_width);
-  out += "│";
-  ProportionBarDisplay{row.proportion_bar, alignment}.append_text(out);
-  out += "│";
-  if (row.percentage_text.size() < 4) append_spaces(out, 4 - row.percentage_text.size());
-  out += row.percentage_text;
-}
-
 template ProportionBar proportion_bar(Bytes, std::size_t, const std::array<Bytes, 3>&, Bytes,
                                       std::size_t);
 template ProportionBar proportion_bar(Blocks, std::size_t, const std::array<Blocks, 3>&, Blocks,
                                       std::size_t);
-
-#define VORN_BAR_PASS(Name, S)                                                              \
-  template std::vector<BarRow<Name, S>> render_bars(TreeTable<Name, S>&&, S, std::size_t);  \
-  template std::size_t line_capacity(const BarRow<Name, S>&, std::size_t, std::size_t);     \
-  template void append_line(std::string&, const BarRow<Name, S>&, std::size_t, std::size_t, \
-                            BarAlignment);
-VORN_BAR_PASS(OsStringDisplay, Bytes)
-VORN_BAR_PASS(OsStringDisplay, Blocks)
-VORN_BAR_PASS(std::string, Bytes)
-VORN_BAR_PASS(std::string, Blocks)
-#undef VORN_BAR_PASS
 
 }  // namespace vorn

@@ -24,7 +24,7 @@ class DeepTree : public ::testing::Test {
  protected:
   void SetUp() override {
     tree_.dir("r");
-    const int bottom = tree_.chain("r", kLevels);
+    const int bottom = tree_.chain("r", {.levels = kLevels});
     const int file = ::openat(bottom, "x", O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(file, 0);
     ASSERT_EQ(::write(file, "0123456789", 10), 10);

@@ -26,12 +26,6 @@ namespace {
 
 using test::run_vorn;
 
-// Removes a tree too deep for TempTree's own clean-up.
-struct DeepRemoval {
-  std::string path;
-  ~DeepRemoval() { test::remove_tree(path); }
-};
-
 // Standard error without the carriage returns that erase the (empty) status line.
 std::string without_status_erasing(std::string err) {
   std::erase(err, '\r');
@@ -40,8 +34,7 @@ std::string without_status_erasing(std::string err) {
 
 TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   testing::TempTree t;
-  test::make_chain(t.root(), "chain", 5000);
-  DeepRemoval removal{t.path("chain")};
+  ::close(t.chain("", {.levels = 5000, .name = "chain"}));
   const auto expected = test::du_blocks(t.path("chain"));
   ASSERT_TRUE(expected);
 
@@ -71,19 +64,11 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
 
 TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
   testing::TempTree t;
-  test::make_chain(t.root(), "level-with-a-long-name", 400);
-  DeepRemoval removal{t.path("level-with-a-long-name")};
+  // The links are made from a descriptor: the path is too long for the system calls.
+  const int fd = t.chain("", {.levels = 400, .name = "level-with-a-long-name"});
   std::string bottom = t.path("level-with-a-long-name");
   for (int i = 1; i < 400; ++i) bottom += "/level-with-a-long-name";
   ASSERT_GT(bottom.size(), 8192u);
-  // Create the links from a descriptor: the path is too long for the system calls.
-  int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < 400; ++i) {
-    const int next = ::openat(fd, "level-with-a-long-name", O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-  }
-  ASSERT_GE(fd, 0);
   const int file = ::openat(fd, "a", O_WRONLY | O_CREAT, 0644);
   ASSERT_EQ(::write(file, "data", 4), 4);
   ::close(file);
@@ -102,17 +87,9 @@ TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
 
 TEST(HostileDepth, ErrorLinesPastPathMaxCarryTheWholePath) {
   testing::TempTree t;
-  test::make_chain(t.root(), "level-with-a-long-name", 400);
-  DeepRemoval removal{t.path("level-with-a-long-name")};
+  const int fd = t.chain("", {.levels = 400, .name = "level-with-a-long-name"});
   std::string bottom = t.path("level-with-a-long-name");
   for (int i = 1; i < 400; ++i) bottom += "/level-with-a-long-name";
-  int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < 400; ++i) {
-    const int next = ::openat(fd, "level-with-a-long-name", O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-  }
-  ASSERT_GE(fd, 0);
   ASSERT_EQ(::mkdirat(fd, "locked", 0), 0);
   ::close(fd);
   // Root reads any directory; the scan then runs as nobody, who may enter the tree but not
@@ -132,7 +109,7 @@ TEST(HostileDepth, ErrorLinesPastPathMaxCarryTheWholePath) {
 
 TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
   testing::TempTree t;
-  test::make_forest(t.root(), 24, 60);
+  test::make_forest(t, 24, 60);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);
   const auto r = run_vorn({"--threads=15", "--quantity=block-count", "--max-depth=1", t.root()}, "",
@@ -144,7 +121,7 @@ TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
 
 TEST(HostileDescriptors, BelowAnyUsefulLimitEveryLossIsReported) {
   testing::TempTree t;
-  test::make_forest(t.root(), 16, 20);
+  test::make_forest(t, 16, 20);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);
   for (const unsigned long limit : {8ul, 12ul, 16ul}) {
@@ -254,7 +231,7 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
   return out;
 }
 
-TEST(HostileNames, ControlCharactersAreEscapedOnATerminalOnly) {
+TEST(HostileNames, ControlAndBidiCharactersAreEscapedOnATerminalOnly) {
   testing::TempTree t;
   const std::map<std::string, std::string> names = {
       {"a\x01"
@@ -268,6 +245,9 @@ TEST(HostileNames, ControlCharactersAreEscapedOnATerminalOnly) {
        "e\\u{9b}f"},
       {"g\x1b[31mh", "g\\u{1b}[31mh"},
       {"i\tj", "i\\tj"},
+      // Bidirectional controls would reorder the rest of the line: the bar and the percentage.
+      {"k\u202el", "k\\u{202e}l"},
+      {"m\u2066n\u2069", "m\\u{2066}n\\u{2069}"},
   };
   for (const auto& [raw, escaped] : names) t.file(raw, 100);
 
@@ -354,8 +334,7 @@ bool heavy_enabled() {
 TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
   if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
   testing::TempTree t;
-  test::make_chain(t.root(), "d", 100000);
-  DeepRemoval removal{t.path("d")};
+  ::close(t.chain("", {.levels = 100000}));
   const auto du = test::du_run(t.path("d"));
   const auto expected = du.total;
   ASSERT_TRUE(expected);
@@ -427,7 +406,7 @@ TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
 TEST(HostileHeavy, AWideForestUnderEveryDescriptorLimit) {
   if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
   testing::TempTree t;
-  test::make_forest(t.root(), 64, 300);
+  test::make_forest(t, 64, 300);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);
   for (const unsigned long limit : {6ul, 8ul, 12ul, 16ul, 32ul}) {

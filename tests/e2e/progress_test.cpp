@@ -9,13 +9,11 @@
 
 #include "e2e/run_vorn.hpp"
 #include "e2e/scan_support.hpp"
-#include "support/temp_tree.hpp"
 
 namespace vorn {
 namespace {
 
 using test::run_vorn;
-using testing::TempTree;
 
 struct Piece {
   std::size_t cleared = 0;  // the number of spaces of the clearing before it
@@ -84,16 +82,8 @@ std::vector<std::string> error_lines(const std::string& err) {
 // The scan is made slow without a huge tree: one directory of about 5000 entries is given
 // many times, and with one worker each of its scans takes a few milliseconds, so the whole
 // run lasts well past the 100-millisecond interval of the status line.
-class Progress : public ::testing::Test {
+class Progress : public test::FiveThousandEntries {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new TempTree;
-    test::make_five_thousand_entries(*tree_);
-  }
-  static void TearDownTestSuite() {
-    delete tree_;
-    tree_ = nullptr;
-  }
   static std::vector<std::string> repeated(int times) {
     return std::vector<std::string>(static_cast<std::size_t>(times), "d");
   }
@@ -104,9 +94,7 @@ class Progress : public ::testing::Test {
     args.insert(args.end(), paths.begin(), paths.end());
     return run_vorn(args, "", tree_->root());
   }
-  static TempTree* tree_;
 };
-TempTree* Progress::tree_ = nullptr;
 
 TEST_F(Progress, AQuickScanShowsNoStatusLine) {
   const auto r = run_vorn({"--progress", "--total-width=60", "d/s0"}, "", tree_->root());

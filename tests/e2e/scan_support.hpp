@@ -34,15 +34,25 @@ inline RunResult scan_both_ways(std::vector<std::string> args, const std::string
   return a;
 }
 
-// Fills `tree` with d/s0..s49, each holding 100 empty files: 5000 entries whose scan takes a
-// few milliseconds with one worker, so scanning d many times outlasts a progress interval.
-inline void make_five_thousand_entries(const testing::TempTree& tree) {
-  for (int d = 0; d < 50; ++d) {
-    for (int f = 0; f < 100; ++f) {
-      tree.file("d/s" + std::to_string(d) + "/f" + std::to_string(f), 0);
+// A suite whose tests share one tree, made once: d/s0..s49, each holding 100 empty files.
+// Its 5000 entries take a few milliseconds to scan with one worker, so scanning d many times
+// outlasts a progress interval.
+class FiveThousandEntries : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new testing::TempTree;
+    for (int d = 0; d < 50; ++d) {
+      for (int f = 0; f < 100; ++f) {
+        tree_->file("d/s" + std::to_string(d) + "/f" + std::to_string(f), 0);
+      }
     }
   }
-}
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  static inline testing::TempTree* tree_ = nullptr;
+};
 
 // The charts with exact numbers assume that a directory's own entry has 4096 bytes, as on
 // ext4; other file systems give other figures.

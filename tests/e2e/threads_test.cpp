@@ -7,24 +7,14 @@
 
 #include "e2e/run_vorn.hpp"
 #include "e2e/scan_support.hpp"
-#include "support/temp_tree.hpp"
 
 namespace vorn {
 namespace {
 
 using test::run_process;
-using testing::TempTree;
 
-class ThreadCount : public ::testing::Test {
+class ThreadCount : public test::FiveThousandEntries {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new TempTree;
-    test::make_five_thousand_entries(*tree_);
-  }
-  static void TearDownTestSuite() {
-    delete tree_;
-    tree_ = nullptr;
-  }
   // The largest thread count seen while vorn scans the tree `times` times.
   static std::string most_threads(const std::string& threads, int times) {
     std::vector<std::string> argv{
@@ -42,9 +32,7 @@ class ThreadCount : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
   }
-  static TempTree* tree_;
 };
-TempTree* ThreadCount::tree_ = nullptr;
 
 TEST_F(ThreadCount, OneThreadScansAlone) {
   // One worker, the scanning thread itself; the other thread is main, waiting for it.

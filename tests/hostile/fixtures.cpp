@@ -1,12 +1,9 @@
 #include "hostile/fixtures.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
-#include <stdexcept>
 
 #include "e2e/run_vorn.hpp"
 
@@ -21,44 +18,14 @@ std::optional<std::uint64_t> number_at(const std::string& text, std::size_t pos)
   return value;
 }
 
-void write_file(int dir, const char* name, std::size_t length) {
-  const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("openat failed");
-  const std::string data(length, 'v');
-  if (::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
-    ::close(fd);
-    throw std::runtime_error("write failed");
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
-void make_chain(const std::string& parent, const std::string& name, std::size_t levels,
-                bool file_per_level) {
-  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open " + parent);
-  for (std::size_t i = 0; i < levels; ++i) {
-    if (::mkdirat(fd, name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat failed");
-    if (file_per_level) write_file(fd, "file", 100 + i % 5000);
-    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    if (next < 0) throw std::runtime_error("openat failed");
-    fd = next;
-  }
-  ::close(fd);
-}
-
-void make_forest(const std::string& parent, std::size_t width, std::size_t depth) {
+void make_forest(const testing::TempTree& tree, std::size_t width, std::size_t depth) {
   for (std::size_t i = 0; i < width; ++i) {
-    const std::string branch = parent + "/b" + std::to_string(i);
-    ::mkdir(branch.c_str(), 0755);
-    make_chain(branch, "d", depth, true);
+    const std::string branch = "b" + std::to_string(i);
+    tree.dir(branch);
+    ::close(tree.chain(branch, {.levels = depth, .file_per_level = true}));
   }
-}
-
-void remove_tree(const std::string& path) {
-  run_process({"/bin/rm", "-rf", "--", path});
 }
 
 std::optional<std::uint64_t> du_blocks(const std::string& path) {

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.hpp"
+
 namespace vorn::test {
 
-// Creates `levels` nested directories named `name` under `parent` with mkdirat, each one
-// opened from the one above, so no path is ever longer than one component. With
-// `file_per_level` every level also holds a small file.
-void make_chain(const std::string& parent, const std::string& name, std::size_t levels,
-                bool file_per_level = false);
-
-// Creates `width` chains of `depth` levels under `parent`, each level with a file: a tree
+// Creates `width` chains of `depth` levels in the tree's root, each level with a file: a tree
 // that keeps many directories open at once on many threads.
-void make_forest(const std::string& parent, std::size_t width, std::size_t depth);
-
-// Removes a tree of any depth (GNU rm walks it by descriptors).
-void remove_tree(const std::string& path);
+void make_forest(const testing::TempTree& tree, std::size_t width, std::size_t depth);
 
 // The total of `du -s -l -B512 path`, or nothing if du failed.
 std::optional<std::uint64_t> du_blocks(const std::string& path);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The large hostile cases, with vorn's result beside GNU du's on this machine:
 # the HostileHeavy tests (a 100,000-level chain, a hundred scans of a changing tree, a
-# forest under descriptor limits) and two 1 GB documents streamed into --json-input.
+# forest under descriptor limits), the bind-mount cases of HostileMounts (loops, two mounts
+# of one directory; skipped where mounts cannot be made) and two 1 GB documents streamed
+# into --json-input.
 # Usage: tests/hostile/run.sh BUILD_DIR (a build with tests, e.g. build/debug).
 set -uo pipefail
 build=${1:-build/debug}
@@ -10,7 +12,7 @@ failed=0
 
 log=$(mktemp)
 trap 'rm -f "$log" "$log.err" "$log.out"' EXIT
-VORN_HOSTILE_HEAVY=1 "$build/vorn_tests" --gtest_filter='HostileHeavy*' >"$log" 2>&1 || failed=1
+VORN_HOSTILE_HEAVY=1 "$build/vorn_tests" --gtest_filter='HostileHeavy*:HostileMounts*' >"$log" 2>&1 || failed=1
 grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$log"
 [ $failed -eq 0 ] || grep -v '^COMPARISON' "$log" | tail -n 60
 

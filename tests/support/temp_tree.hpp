@@ -1,10 +1,19 @@
 #pragma once
-// A directory tree made for one test in a fresh temporary directory and removed afterwards.
+// A directory tree made for one test in a fresh temporary directory and removed afterwards,
+// however deep it has grown and whatever permissions the test took away.
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vorn::testing {
+
+// A chain of nested directories, each the only directory in the one above.
+struct ChainShape {
+  std::size_t levels = 0;
+  std::string name = "d";
+  // Every level also holds a file "file" of 100 + (level % 5000) bytes.
+  bool file_per_level = false;
+};
 
 class TempTree {
  public:
@@ -29,14 +38,15 @@ class TempTree {
   void symlink(std::string_view target, std::string_view relative) const;
   // Creates a hard link at `relative` to the existing `existing`.
   void hardlink(std::string_view existing, std::string_view relative) const;
-  // Creates `levels` nested directories named "d" in the existing directory `relative`,
-  // deeper than any path can reach, and returns a descriptor of the deepest one (the
-  // caller closes it). The destructor takes the chain apart.
-  int chain(std::string_view relative, int levels);
+  // Takes every permission away from the existing `relative`.
+  void lock(std::string_view relative) const;
+  // Creates the chain in the existing directory `relative` ("" for the root), each level
+  // made and opened from the one above, so it may reach deeper than any path; returns a
+  // descriptor of the deepest level, which the caller closes.
+  int chain(std::string_view relative, const ChainShape& shape) const;
 
  private:
   std::string root_;
-  std::vector<std::string> chains_;
 };
 
 }  // namespace vorn::testing

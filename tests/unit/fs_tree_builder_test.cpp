@@ -13,60 +13,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "reporter/error_report.hpp"
-#include "unit/big_stack.hpp"
+#include "support/temp_tree.hpp"
+#include "support/thread_stack.hpp"
 
 namespace vorn {
 namespace {
 
-// A scratch directory, removed with everything in it when the test ends.
-class Scratch {
- public:
-  Scratch() {
-    char tmpl[] = "/tmp/vorn-scan-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::permissions(root_, std::filesystem::perms::all, ec);
-    for (auto& p : locked_) std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::string path(const std::string& rel) const { return root_ + "/" + rel; }
-  void dir(const std::string& rel) const { std::filesystem::create_directories(path(rel)); }
-  void file(const std::string& rel, std::size_t length) const {
-    const int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string data(length, 'x');
-    EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(length));
-    ::close(fd);
-  }
-  void sparse(const std::string& rel, off_t length) const {
-    const int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_EQ(::ftruncate(fd, length), 0);
-    ::close(fd);
-  }
-  void symlink(const std::string& target, const std::string& rel) const {
-    EXPECT_EQ(::symlink(target.c_str(), path(rel).c_str()), 0);
-  }
-  void hardlink(const std::string& existing, const std::string& rel) const {
-    EXPECT_EQ(::link(path(existing).c_str(), path(rel).c_str()), 0);
-  }
-  void lock(const std::string& rel) {
-    locked_.push_back(path(rel));
-    ::chmod(path(rel).c_str(), 0);
-  }
-  const std::string& root() const { return root_; }
-
- private:
-  std::string root_;
-  std::vector<std::string> locked_;
-};
+using testing::TempTree;
 
 struct Recorder {
   mutable std::mutex mutex;
@@ -162,7 +121,7 @@ class SizesFixture : public ::testing::Test {
   }
   const std::vector<std::string> all = {"d",        "d/sub",  "d/data",     "d/empty",
                                         "d/sparse", "d/link", "d/sub/inner"};
-  Scratch s;
+  TempTree s;
 };
 
 TEST_F(SizesFixture, EachGetterSumsItsOwnQuantity) {
@@ -215,7 +174,7 @@ TEST_F(SizesFixture, DepthLimitStillMeasuresEverything) {
 
 TEST(FsTreeBuilder, MissingRootIsOneEmptyNodeAndOneError) {
   for (bool one_fs : {false, true}) {
-    Scratch s;
+    TempTree s;
     Recorder rec;
     const std::string root = s.path("nothing");
     const auto tree = scan(root, rec, UINT64_MAX, one_fs);
@@ -228,7 +187,7 @@ TEST(FsTreeBuilder, MissingRootIsOneEmptyNodeAndOneError) {
 }
 
 TEST(FsTreeBuilder, HardlinksHandlerGetsEveryNonDirectoryWithItsFullPath) {
-  Scratch s;
+  TempTree s;
   s.dir("d/a");
   s.file("d/a/one", 10);
   s.hardlink("d/a/one", "d/two");
@@ -255,7 +214,7 @@ bool drop_permission_override_on_this_thread() {
 }
 
 TEST(FsTreeBuilder, UnreadableDirectoryKeepsItsOwnSizeAndReportsReadDir) {
-  Scratch s;
+  TempTree s;
   s.dir("d/locked");
   s.file("d/locked/hidden", 100);
   s.file("d/ok", 7);
@@ -280,7 +239,7 @@ TEST(FsTreeBuilder, UnreadableDirectoryKeepsItsOwnSizeAndReportsReadDir) {
 }
 
 TEST(FsTreeBuilder, OneFileSystemLeavesOtherMountsUnlisted) {
-  Scratch s;
+  TempTree s;
   s.dir("d/mnt");
   if (::mount("tmpfs", s.path("d/mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -296,7 +255,7 @@ TEST(FsTreeBuilder, OneFileSystemLeavesOtherMountsUnlisted) {
   EXPECT_TRUE(rec.errors.empty());
 }
 
-void make_wide_deep(const Scratch& s, const std::string& rel, int depth) {
+void make_wide_deep(const TempTree& s, const std::string& rel, int depth) {
   s.dir(rel);
   s.file(rel + "/f", 3);
   if (depth == 0) return;
@@ -304,7 +263,7 @@ void make_wide_deep(const Scratch& s, const std::string& rel, int depth) {
 }
 
 TEST(FsTreeBuilder, FewDescriptorsAndManyThreadsStillMeasureEverything) {
-  Scratch s;
+  TempTree s;
   make_wide_deep(s, "d", 5);
   Recorder rec;
   const auto expected = scan(s.path("d"), rec);
@@ -336,14 +295,8 @@ TEST(FsTreeBuilder, FewDescriptorsAndManyThreadsStillMeasureEverything) {
 TEST(FsTreeBuilder, ChainFarBeyondPathMaxIsMeasuredExactly) {
   constexpr int kLevels = 5000;
   const std::string name(40, 'n');  // 5000 levels of 41 bytes: 200 KiB of path
-  Scratch s;
-  int fd = ::open(s.root().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < kLevels; ++i) {
-    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    ::close(fd);
-    fd = next;
-  }
+  TempTree s;
+  const int fd = s.chain("", {.levels = kLevels, .name = name});
   const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT, 0644);
   ASSERT_EQ(::write(file, "12345", 5), 5);
   ::close(file);
@@ -351,7 +304,7 @@ TEST(FsTreeBuilder, ChainFarBeyondPathMaxIsMeasuredExactly) {
   const std::uint64_t dir_len = lstat_of(s.root()).len;  // a new empty directory's length
 
   Recorder rec;
-  testing::run_with_big_stack([&] {
+  test::run_on_thread([&] {
     tbb::task_arena arena(8);
     arena.execute([&] {
       const auto tree = scan(s.path(name), rec);
@@ -368,15 +321,6 @@ TEST(FsTreeBuilder, ChainFarBeyondPathMaxIsMeasuredExactly) {
   });
   EXPECT_TRUE(rec.errors.empty());
   EXPECT_EQ(rec.measured, kLevels + 1u);
-
-  // remove_all cannot reach that deep by path: lift the chain up one level at a time.
-  fd = ::open(s.root().c_str(), O_RDONLY | O_DIRECTORY);
-  const std::string below = name + "/" + name;
-  while (::renameat(fd, below.c_str(), fd, "up") == 0) {
-    ASSERT_EQ(::unlinkat(fd, name.c_str(), AT_REMOVEDIR), 0);
-    ASSERT_EQ(::renameat(fd, "up", fd, name.c_str()), 0);
-  }
-  ::close(fd);
 }
 
 }  // namespace

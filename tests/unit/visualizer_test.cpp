@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/chart_passes.hpp"
 #include "unit/visualizer/chart_fixture.hpp"
 #include "util/utf8.hpp"
 
@@ -26,7 +27,7 @@ TEST(Visualizer, TotalWidthExampleTopDown) {
       "400      └──b│" + full(8) + "             │ 40%",
   };
   const auto visualizer = chart(tree, total(40));
-  EXPECT_EQ(visualizer.rows(), lines);
+  EXPECT_EQ(chart_rows(visualizer), lines);
   EXPECT_EQ(visualizer.text(), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
   for (const auto& line : lines) EXPECT_EQ(display_width(line), 40u);
 }
@@ -39,13 +40,13 @@ TEST(Visualizer, BottomUpPrintsTheRootLast) {
       "600      ├──a│" + full(13) + "        │ 60%",
       "400      ┌──b│" + full(8) + "             │ 40%",
   };
-  EXPECT_EQ(visualizer.rows(), lines);
+  EXPECT_EQ(chart_rows(visualizer), lines);
   EXPECT_EQ(visualizer.text(), lines[2] + "\n" + lines[1] + "\n" + lines[0] + "\n");
 }
 
 TEST(Visualizer, RightAlignedBarsEndWithTheFullBlocks) {
   const auto tree = small_tree();
-  const auto lines = chart(tree, total(40), Direction::TopDown, BarAlignment::Right).rows();
+  const auto lines = text_lines(chart(tree, total(40), Direction::TopDown, BarAlignment::Right));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "  1.0K └─┬r  │" + full(21) + "│100%");
   EXPECT_EQ(lines[1], "600      ├──a│        " + full(13) + "│ 60%");
@@ -56,7 +57,7 @@ TEST(Visualizer, ShadesInAFullChart) {
   const auto tree =
       node("r", 0,
            {leaf("o", 400), node("p", 200, {node("q", 200, {node("s", 100, {leaf("t", 100)})})})});
-  const auto lines = chart(tree, components(20, 21)).rows();
+  const auto lines = text_lines(chart(tree, components(20, 21)));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[3], "400        └─┬q    │████████░░░░░        │ 40%");
   EXPECT_EQ(lines[5], "100            └──t│██▓▓▒▒▒▒░░░░░        │ 10%");
@@ -76,14 +77,16 @@ TEST(Visualizer, RestartsWithOtherWidthsWhenTheFirstChoiceDoesNotFit) {
       {components(30, 10), 10},
   };
   for (const auto& c : cases) {
-    const auto lines = chart(tree, c.widths).rows();
+    const auto lines = text_lines(chart(tree, c.widths));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "  1.0K └─┬r  │" + full(c.bar) + "│100%") << c.bar;
   }
   // A tree column too narrow for the children leaves them out.
-  EXPECT_EQ(chart(tree, components(5, 10)).rows(), (Lines{"  1.0K └──r│" + full(10) + "│100%"}));
+  EXPECT_EQ(text_lines(chart(tree, components(5, 10))),
+            (Lines{"  1.0K └──r│" + full(10) + "│100%"}));
   // The tree column is as wide as the widest slice, not the 30 allowed.
-  EXPECT_EQ(chart(tree, components(30, 10)).rows()[1], "600      ├──a│" + full(6) + "    │ 60%");
+  EXPECT_EQ(text_lines(chart(tree, components(30, 10)))[1],
+            "600      ├──a│" + full(6) + "    │ 60%");
 }
 
 TEST(Visualizer, TreeColumnThatTakesTheWholeWidthLeavesOneBarColumn) {
@@ -91,9 +94,8 @@ TEST(Visualizer, TreeColumnThatTakesTheWholeWidthLeavesOneBarColumn) {
   // nothing is left for the bar: the chart is drawn again with a tree column of 30 and a bar
   // of 1.
   const auto tree = node("r", 1000000000, {leaf("abcdefghijklmnopqrstuvwxyz", 1000000000)});
-  const auto lines =
-      chart(tree, total(30), Direction::TopDown, BarAlignment::Left, BytesFormat::PlainNumber)
-          .rows();
+  const auto lines = text_lines(
+      chart(tree, total(30), Direction::TopDown, BarAlignment::Left, BytesFormat::PlainNumber));
   const Lines expected{
       "2000000000 └─┬r" + std::string(26, ' ') + "│█│100%",
       "1000000000   └──abcdefghijklmnopqrstuv...│█│ 50%",
@@ -104,12 +106,12 @@ TEST(Visualizer, TreeColumnThatTakesTheWholeWidthLeavesOneBarColumn) {
 TEST(Visualizer, NoLinesWhenEveryRowIsLeftOut) {
   const auto tree = node("(total)", 0, {leaf("a", 1)});
   EXPECT_EQ(chart(tree, components(6, 10)).text(), "");
-  EXPECT_TRUE(chart(tree, components(6, 10)).rows().empty());
+  EXPECT_TRUE(text_lines(chart(tree, components(6, 10))).empty());
 }
 
 TEST(Visualizer, RootOfSizeZeroDrawsBlankBars) {
   const auto tree = node("r", 0, {leaf("a", 0)});
-  const auto lines = chart(tree, components(20, 5)).rows();
+  const auto lines = text_lines(chart(tree, components(20, 5)));
   EXPECT_EQ(lines, (Lines{"0    └─┬r  │     │  0%", "0      └──a│     │  0%"}));
 }
 
@@ -123,18 +125,18 @@ TEST(Visualizer, BlocksIgnoreTheBytesFormat) {
 TEST(Visualizer, SharesOfHugeSizesAreExact) {
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const auto single = leaf("h", kMax);
-  EXPECT_EQ(chart(single, components(20, 10)).rows(),
+  EXPECT_EQ(text_lines(chart(single, components(20, 10))),
             (Lines{"18446.7P └──h│" + full(10) + "│100%"}));
   const auto halves = Tree::from_parts("r", Bytes{kMax}, {leaf("a", kMax / 2 + 1)});
-  const auto lines = chart(halves, components(20, 10)).rows();
+  const auto lines = text_lines(chart(halves, components(20, 10)));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], " 9223.4P   └──a│" + full(5) + "     │ 50%");
 }
 
 TEST(Visualizer, DeepChainShowsOnlyTheLevelsThatFit) {
   constexpr std::size_t kDepth = 100000;
-  const DeepTree deep{chain(kDepth)};
-  const auto lines = chart(deep.tree, total(150)).rows();
+  const Tree deep = chain(kDepth);
+  const auto lines = text_lines(chart(deep, total(150)));
   // Sizes up to "100.0K" (6 columns) leave a tree column of at most 133: a row at depth n
   // named "d" needs 2n + 4 columns, so depths 0 to 64 are shown.
   ASSERT_EQ(lines.size(), 65u);
@@ -147,9 +149,10 @@ TEST(Visualizer, ControlCharactersInNamesAreEscapedForTheTerminal) {
   const auto tree = node("r", 0, {leaf("a\x1b[2Jb\n", 1)});
   auto visualizer = chart(tree, components(40, 4));
   visualizer.escape_control_characters = true;
-  EXPECT_EQ(visualizer.rows()[1], "1      └──a\\u{1b}[2Jb\\n│████│100%");
+  EXPECT_EQ(text_lines(visualizer)[1], "1      └──a\\u{1b}[2Jb\\n│████│100%");
   visualizer.escape_control_characters = false;
-  EXPECT_EQ(visualizer.rows()[1], "1      └──a\x1b[2Jb\n│████│100%");
+  // The name's own line feed would split the line: the text is compared whole.
+  EXPECT_TRUE(visualizer.text().ends_with("\n1      └──a\x1b[2Jb\n│████│100%\n"));
 }
 
 TEST(Visualizer, ScannedNamesAreDrawnInTheirTextForm) {
@@ -160,7 +163,8 @@ TEST(Visualizer, ScannedNamesAreDrawnInTheirTextForm) {
                                     Blocks{1}));
   const auto tree = ScanTree::dir(OsStringDisplay("r"), Blocks{1}, std::move(children));
   const Visualizer<OsStringDisplay, Blocks> visualizer{components(20, 2), tree, Direction::TopDown};
-  EXPECT_EQ(visualizer.rows(), (Lines{"2 └─┬r         │██│100%", "1   └──\"a\\xFFb\"│█ │ 50%"}));
+  EXPECT_EQ(text_lines(visualizer),
+            (Lines{"2 └─┬r         │██│100%", "1   └──\"a\\xFFb\"│█ │ 50%"}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // A tree deeper than any thread stack can be destroyed anywhere, also on a small stack.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <string>
 #include <vector>
 
 #include "data_tree.hpp"
+#include "support/thread_stack.hpp"
+#include "support/tree_chain.hpp"
 #include "util/size.hpp"
 
 namespace vorn {
@@ -14,25 +14,13 @@ namespace {
 
 using Tree = DataTree<std::string, Bytes>;
 
-void* build_and_destroy(void* levels) {
-  Tree t = Tree::file("leaf", Bytes{1});
-  for (std::size_t i = 0; i < *static_cast<std::size_t*>(levels); ++i) {
-    std::vector<Tree> children;
-    children.push_back(std::move(t));
-    t = Tree::dir("d", Bytes{1}, std::move(children));
-  }
-  return nullptr;  // t goes here, on the small stack
-}
-
 TEST(DataTreeDepth, MillionLevelChainIsDestroyedOnASmallStack) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
-  std::size_t levels = 1000000;
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attr, build_and_destroy, &levels), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  test::run_on_thread(
+      [] {
+        const Tree t = test::chain_above(Tree::file("leaf", Bytes{1}), 1000000, "d", Bytes{1});
+        // t goes here, on the small stack.
+      },
+      std::size_t{1} << 20);
 }
 
 TEST(DataTreeDepth, CopiesAndMovesKeepTheWholeTree) {

@@ -1,10 +1,11 @@
 #include "data_tree/reflection.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
+
+#include "support/thread_stack.hpp"
+#include "support/tree_chain.hpp"
 
 namespace vorn {
 namespace {
@@ -19,21 +20,6 @@ std::string error_text(Ref tree) {
   auto result = par_try_into_tree(std::move(tree));
   EXPECT_FALSE(result.has_value());
   return result ? std::string() : reflection::to_string(result.error());
-}
-
-// Runs `body` on a thread with a 1 GiB stack, as the program runs deep trees.
-void on_big_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{1} << 30);
-  pthread_t thread;
-  auto run = [](void* f) -> void* {
-    (*static_cast<std::function<void()>*>(f))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(ReflectionIntoTree, LeafAndChildrenSummingPastTheParentConvert) {
@@ -143,14 +129,10 @@ TEST(ReflectionConvertNames, NamesAreConvertedBottomUp) {
 }
 
 TEST(Reflection, HundredThousandLevelChainSurvivesEveryStep) {
-  on_big_stack([] {
+  test::run_on_thread([] {
     using Tree = DataTree<OsStringDisplay, Bytes>;
-    Tree tree = Tree::file(OsStringDisplay("leaf"), Bytes{1});
-    for (int i = 0; i < 100000; ++i) {
-      std::vector<Tree> kids;
-      kids.push_back(std::move(tree));
-      tree = Tree::dir(OsStringDisplay("d"), Bytes{0}, std::move(kids));
-    }
+    Tree tree = test::chain_above(Tree::file(OsStringDisplay("leaf"), Bytes{1}), 100000,
+                                  OsStringDisplay("d"), Bytes{0});
     auto named = par_convert_names_to_utf8(into_reflection(std::move(tree)));
     ASSERT_TRUE(named);
     auto back = par_try_into_tree(std::move(*named));

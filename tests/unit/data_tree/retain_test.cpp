@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-
 #include <string>
 #include <vector>
 
-#include "unit/big_stack.hpp"
+#include "support/thread_stack.hpp"
+#include "support/tree_chain.hpp"
 
 namespace vorn {
 namespace {
@@ -80,14 +80,8 @@ TEST(Retain, RejectedSubtreeIsNeverVisited) {
 }
 
 TEST(Retain, LongChainIsCutAtTheDepthLimit) {
-  testing::run_with_big_stack([] {
-    Tree t = Tree::file("leaf", Bytes{1});
-    for (int i = 0; i < 100000; ++i)
-      t = Tree::dir("d", Bytes{1}, [&] {
-        std::vector<Tree> v;
-        v.push_back(std::move(t));
-        return v;
-      }());
+  test::run_on_thread([] {
+    Tree t = test::chain_above(Tree::file("leaf", Bytes{1}), 100000, "d", Bytes{1});
     par_retain_with_depth(t, 0, [](const Tree&, std::uint64_t d) { return d + 1 < 99990; });
     std::size_t depth = 0;
     for (const Tree* n = &t; !n->children().empty(); n = &n->children()[0]) ++depth;

@@ -29,6 +29,11 @@ struct RecordingReporter {
 };
 static_assert(Reporter<RecordingReporter, Bytes>);
 
+// The path callable record() is given.
+auto path(const char* p) {
+  return [p] { return std::string(p); };
+}
+
 Metadata file(std::uint64_t ino, std::uint64_t nlink, DeviceNumber dev = 1) {
   Metadata m;
   m.ino = ino;
@@ -76,21 +81,47 @@ TEST(Aware, ReportsBeforeRecordingAndReportsConflictsToo) {
 TEST(Aware, SummarizeCountsTheLiveRecordWithRepeats) {
   Aware<Bytes> aware;
   RecordingReporter reporter;
-  const auto path = [](const char* p) { return [p] { return std::string(p); }; };
   aware.record(file(1, 2), Bytes{4096}, reporter, path("a"));
   aware.record(file(1, 2), Bytes{4096}, reporter, path("b"));
   aware.record(file(2, 2), Bytes{4096}, reporter, path("c"));
-  auto summary = aware.summarize();
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(*summary, (Summary<Bytes>{2, 1, 4, 3, 2, Bytes{8192}, Bytes{4096}}));
+  EXPECT_TRUE(aware.settle_link_counts().empty());
+  EXPECT_EQ(aware.summarize(), (Summary<Bytes>{2, 1, 4, 3, 2, Bytes{8192}, Bytes{4096}}));
+}
 
-  // The same path met three times for a file of two links cannot be summarised.
-  Aware<Bytes> broken;
-  for (int i = 0; i < 3; ++i) broken.record(file(1, 2), Bytes{1}, reporter, path("x"));
-  auto impossible = broken.summarize();
-  ASSERT_FALSE(impossible);
-  EXPECT_EQ(impossible.error().links, 2u);
-  EXPECT_EQ(impossible.error().detected, 3u);
+TEST(Aware, FilesMetThroughMorePathsThanLinksCountAsManyLinksAsPaths) {
+  // Two links met through four paths (a bind mount shows the directory twice), and one path
+  // met three times for a file of two links; a third file is as it should be.
+  Aware<Bytes> aware;
+  RecordingReporter reporter;
+  for (const char* p : {"r/y/f", "r/x/f", "r/x/g", "r/y/g"}) {
+    aware.record(file(1, 2), Bytes{100}, reporter, path(p));
+  }
+  for (int i = 0; i < 3; ++i) aware.record(file(2, 2), Bytes{10}, reporter, path("r/s"));
+  aware.record(file(3, 3), Bytes{1}, reporter, path("r/t"));
+  aware.record(file(3, 3), Bytes{1}, reporter, path("r/u"));
+  // Before settling, the summary already counts them so; it never fails.
+  const Summary<Bytes> expected{3, 2, 10, 9, 7, Bytes{111}, Bytes{110}};
+  EXPECT_EQ(aware.summarize(), expected);
+
+  EXPECT_EQ(aware.settle_link_counts(), (std::vector<ExcessPaths>{{"r/s", 2, 3}, {"r/x/f", 2, 4}}));
+  EXPECT_EQ(aware.summarize(), expected);
+  EXPECT_TRUE(aware.settle_link_counts().empty());  // settled once and for all
+
+  // The document's details carry the raised counts, so reading it back finds nothing amiss.
+  auto entries = std::move(aware).into_list().into_reflection();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].links, 4u);
+  EXPECT_EQ(entries[0].paths.size(), 4u);
+  EXPECT_EQ(entries[1].links, 3u);
+  EXPECT_EQ(entries[1].paths, std::vector<std::string>{"r/s"});
+  EXPECT_EQ(entries[2].links, 3u);
+}
+
+TEST(ExcessPaths, WarningNamesTheFileQuotedAndBothCounts) {
+  EXPECT_EQ(warning_line({"r/y/f\n", 2, 4}),
+            "warning: \"r/y/f\\n\" has 2 links but was met through 4 paths (a bind mount, a "
+            "repeated argument or a change during the scan); it counts once, as a file of 4 "
+            "links");
 }
 
 TEST(Ignorant, RecordsNothingAndNeverAsksForThePath) {

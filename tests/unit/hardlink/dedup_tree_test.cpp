@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hardlink/deduplicate.hpp"
+#include "support/tree_chain.hpp"
 
 namespace vorn {
 
@@ -135,9 +136,7 @@ TEST(DeduplicateHardlinks, LeavesTheRecordIntact) {
   deduplicate(aware, tree);
   deduplicate(aware, tree);  // the record still holds both paths: the root loses the size again
   EXPECT_EQ(tree.size(), Bytes{0});
-  const auto summary = aware.summarize();
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->detected_links, 2u);
+  EXPECT_EQ(aware.summarize().detected_links, 2u);
 }
 
 TEST(DeduplicateHardlinks, APathMetTwiceIsOneLink) {
@@ -186,14 +185,9 @@ TEST(DeduplicateHardlinks, HundredThousandLevelsDeep) {
   constexpr int kDepth = 100'000;
   std::string base = "r";
   for (int i = 0; i < kDepth; ++i) base += "/d";
-  Tree node = dir("d", {file("x", 10), file("y", 10)});
-  for (int i = 1; i < kDepth; ++i) {
-    std::vector<Tree> children;
-    children.push_back(std::move(node));
-    node = dir("d", std::move(children));
-  }
   std::vector<Tree> top;
-  top.push_back(std::move(node));
+  top.push_back(test::chain_above(dir("d", {file("x", 10), file("y", 10)}), kDepth - 1,
+                                  OsStringDisplay("d"), Bytes{0}));
   Tree root = dir("r", std::move(top));
 
   const Aware<Bytes> aware = recorded({{10, {base + "/x", base + "/y"}}});
@@ -209,13 +203,6 @@ TEST(DeduplicateHardlinks, HundredThousandLevelsDeep) {
   }
   EXPECT_EQ(levels, kDepth);
   EXPECT_EQ(cur->children()[0].size(), Bytes{10});
-
-  // Take the chain apart from the top so that destroying it needs no deep recursion.
-  std::vector<Tree> rest = std::move(root.children_mut());
-  while (!rest.empty() && !rest.front().children().empty()) {
-    std::vector<Tree> next = std::move(rest.front().children_mut());
-    rest = std::move(next);
-  }
 }
 
 }  // namespace vorn

@@ -34,6 +34,14 @@ TEST(ErrorLine, NamesOperationQuotedPathAndSystemError) {
   }
 }
 
+TEST(ErrorLine, ACycleNamesTheDirectoryAndTheAncestorItRepeats) {
+  EXPECT_EQ(error_line(ErrorReport{.operation = Operation::EnterDirectory,
+                                   .path = "r/a/b",
+                                   .error = {},
+                                   .ancestor = std::string_view("r/\xff", 3)}),
+            "[error] enter_dir \"r/a/b\": directory cycle, the same directory as \"r/\\xFF\"");
+}
+
 TEST(ErrorLine, NonSystemErrorShowsItsOwnMessageOnly) {
   const auto code = std::make_error_code(std::future_errc::broken_promise);
   EXPECT_EQ(error_line(ErrorReport{Operation::ReadDirectory, "x", code}),

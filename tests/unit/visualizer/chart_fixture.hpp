@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_tree.hpp"
+#include "support/tree_chain.hpp"
 #include "util/size.hpp"
 #include "visualizer.hpp"
 
@@ -41,6 +42,19 @@ inline Visualizer<std::string, Bytes> chart(const Tree& tree, ColumnWidthDistrib
   return {widths, tree, direction, alignment, format};
 }
 
+// The lines of the chart's text, without their line feeds, in the order text() writes them.
+template <class Name, Size S>
+std::vector<std::string> text_lines(const Visualizer<Name, S>& visualizer) {
+  const std::string text = visualizer.text();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // A repeated piece of text.
 inline std::string times(std::size_t n, const std::string& piece) {
   std::string out;
@@ -50,27 +64,7 @@ inline std::string times(std::size_t n, const std::string& piece) {
 
 // A chain of `depth` + 1 directories named "d", each of own size 1.
 inline Tree chain(std::size_t depth) {
-  Tree tree = leaf("d", 1);
-  for (std::size_t i = 0; i < depth; ++i) {
-    std::vector<Tree> children;
-    children.push_back(std::move(tree));
-    tree = Tree::dir("d", Bytes{1}, std::move(children));
-  }
-  return tree;
+  return chain_above(leaf("d", 1), depth, "d", Bytes{1});
 }
-
-// Takes a deep tree apart one level at a time: its destructor would recurse once per level.
-inline void dismantle(Tree& tree) {
-  while (!tree.children().empty()) {
-    Tree child = std::move(tree.children_mut().front());
-    tree = std::move(child);
-  }
-}
-
-// Owns a deep tree and takes it apart when done, even after a failed assertion.
-struct DeepTree {
-  Tree tree;
-  ~DeepTree() { dismantle(tree); }
-};
 
 }  // namespace vorn::test

@@ -1,5 +1,6 @@
 // The chart text is written in two walks over the tree; it must give exactly the lines of
-// the three rendering passes, in the direction's order, whatever the tree and settings.
+// the three-pass renderer kept with the tests, in the direction's order, whatever the tree
+// and settings.
 #include "visualizer/lean_chart.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/chart_passes.hpp"
 #include "unit/visualizer/chart_fixture.hpp"
 
 namespace vorn::test {
@@ -62,7 +64,7 @@ TEST(LeanChart, GivesThePassesLinesForEveryLayout) {
             auto visualizer = chart(tree, width, direction, alignment,
                                     seed % 2 ? BytesFormat::MetricUnits : BytesFormat::PlainNumber);
             visualizer.escape_control_characters = escape;
-            ASSERT_EQ(lean_chart_text(visualizer), joined(visualizer.rows(), direction))
+            ASSERT_EQ(lean_chart_text(visualizer), joined(chart_rows(visualizer), direction))
                 << "seed " << seed;
           }
         }
@@ -77,7 +79,7 @@ TEST(LeanChart, SingleNodeAndChainMatchThePasses) {
   for (const Tree* tree : {&deep, &single}) {
     for (const auto direction : {Direction::TopDown, Direction::BottomUp}) {
       const auto visualizer = chart(*tree, total(60), direction);
-      EXPECT_EQ(lean_chart_text(visualizer), joined(visualizer.rows(), direction));
+      EXPECT_EQ(lean_chart_text(visualizer), joined(chart_rows(visualizer), direction));
     }
   }
 }

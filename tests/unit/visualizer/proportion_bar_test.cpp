@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
-#include <limits>
 
 #include "unit/visualizer/chart_fixture.hpp"
 
@@ -12,33 +12,10 @@ namespace {
 
 using namespace vorn::test;
 
-constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-
 ProportionBar bar_of(std::uint64_t size, std::size_t depth, std::array<std::uint64_t, 3> up,
                      std::uint64_t root, std::size_t width) {
   return proportion_bar(Bytes{size}, depth, {Bytes{up[0]}, Bytes{up[1]}, Bytes{up[2]}}, Bytes{root},
                         width);
-}
-
-TEST(BarLength, RoundsHalvesUpAndHoldsAtEverySize) {
-  struct Case {
-    std::uint64_t x, total;
-    std::size_t width, length;
-  };
-  const Case cases[] = {
-      {600, 1000, 21, 13},  // 12.6
-      {400, 1000, 21, 8},   // 8.4
-      {1, 2, 1, 1},         // an exact half counts up
-      {5, 0, 21, 0},
-      {kMax, kMax, 10, 10},
-      {kMax / 2 + 1, kMax, 10, 5},
-      {kMax / 2 + 1, kMax, 1, 1},
-      {kMax, kMax, std::numeric_limits<std::size_t>::max(),
-       std::numeric_limits<std::size_t>::max()},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(bar_length(c.x, c.total, c.width), c.length) << c.x << " of " << c.total;
-  }
 }
 
 TEST(ProportionBar, ShadesShowTheAncestorsAtDepthsOneToThree) {

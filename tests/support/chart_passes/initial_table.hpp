@@ -1,40 +1,69 @@
-// Initial table.
+#pragma once
+// First chart pass: one row per node of the tree, in pre-order, with its size and percentage
+// texts and what the later passes need to know about its place in the tree.
 //
 // A pre-order walk over the final tree on an explicit stack (a chain of directories may be
 // far deeper than the call stack allows). Each row is written as its node is reached; its
 // depth, sibling count and the sizes of its ancestors at depths 1 to 3 come from the parent's
 // row, which is always already in the table, so every row costs constant work and memory
 // besides its two texts.
-#include "visualizer/initial_table.hpp"
-
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "data_tree.hpp"
 #include "util/bytes_format.hpp"
+#include "util/size.hpp"
 #include "visualizer.hpp"
+#include "visualizer/share.hpp"
 
-namespace vorn {
+namespace vorn::test {
 
-// A size times a width (or 100) needs up to 128 bits.
-__extension__ typedef unsigned __int128 Wide;
+// Row index meaning "no such row" (the root's parent, a first child's preceding sibling).
+inline constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
-std::string percentage_text(std::uint64_t size, std::uint64_t total) {
-  if (total == 0) return "0%";
-  const auto product = static_cast<Wide>(size) * 100;
-  auto quotient = product / total;
-  const auto remainder = product % total;
-  // An exact half counts up.
-  if (2 * remainder >= total) ++quotient;
-  // Only a node larger than the root, which a sound tree never has, needs more than 64 bits.
-  char digits[48];
-  std::size_t n = sizeof digits;
-  digits[--n] = '%';
-  do {
-    digits[--n] = static_cast<char>('0' + static_cast<int>(quotient % 10));
-    quotient /= 10;
-  } while (quotient != 0);
-  return std::string(digits + n, sizeof digits - n);
-}
+// A compact summary of one node.
+template <class Name, Size S>
+struct NodeInfo {
+  S size{};
+  std::size_t row_index = 0;
+  std::size_t sibling_index = 0;
+  // Children in the tree; the tree pass lowers it to the children still shown.
+  std::size_t children_count = 0;
+  const Name* name = nullptr;
+  // Children of the parent; 1 for the root.
+  std::size_t sibling_count = 1;
+};
 
+// One node's row. Rather than a copy of the whole ancestor chain (quadratic in a deep tree),
+// a row keeps its parent's row index, its depth and the sizes of the ancestors the bar draws.
+template <class Name, Size S>
+struct InitialRow {
+  // Row index of the node just before this one among its siblings, or kNoRow.
+  std::size_t preceding_sibling = kNoRow;
+  NodeInfo<Name, S> node;
+  // Row index of the parent, or kNoRow for the root.
+  std::size_t parent = kNoRow;
+  // Number of ancestors.
+  std::size_t depth = 0;
+  // ancestor_sizes[k - 1] is the size of the ancestor at depth k, for k = 1..3 and k < depth.
+  std::array<S, 3> ancestor_sizes{};
+  std::string size_text;
+  std::string percentage_text;
+};
+
+// The rows in pre-order and the widest size text.
+template <class Name, Size S>
+struct InitialTable {
+  std::vector<InitialRow<Name, S>> rows;
+  std::size_t size_column_width = 0;
+};
+
+// Walks the visualizer's tree once, without recursion, giving every node its row.
 template <class Name, Size S>
 InitialTable<Name, S> render_initial(const Visualizer<Name, S>& visualizer) {
   using Tree = DataTree<Name, S>;
@@ -96,11 +125,4 @@ InitialTable<Name, S> render_initial(const Visualizer<Name, S>& visualizer) {
   return table;
 }
 
-template InitialTable<OsStringDisplay, Bytes> render_initial(
-    const Visualizer<OsStringDisplay, Bytes>&);
-template InitialTable<OsStringDisplay, Blocks> render_initial(
-    const Visualizer<OsStringDisplay, Blocks>&);
-template InitialTable<std::string, Bytes> render_initial(const Visualizer<std::string, Bytes>&);
-template InitialTable<std::string, Blocks> render_initial(const Visualizer<std::string, Blocks>&);
-
-}  // namespace vorn
+}  // namespace vorn::test

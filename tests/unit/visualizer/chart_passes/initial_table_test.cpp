@@ -1,41 +1,11 @@
-#include "visualizer/initial_table.hpp"
+#include "support/chart_passes/initial_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
-
 #include "unit/visualizer/chart_fixture.hpp"
 
-namespace vorn {
+namespace vorn::test {
 namespace {
-
-using namespace vorn::test;
-
-constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-
-TEST(PercentageText, RoundsHalvesUpAndHoldsAtEverySize) {
-  struct Case {
-    std::uint64_t size, total;
-    const char* text;
-  };
-  const Case cases[] = {
-      {1, 3, "33%"},
-      {1, 200, "1%"},
-      {1, 201, "0%"},
-      {2, 3, "67%"},
-      {0, 0, "0%"},
-      {7, 0, "0%"},
-      {1000, 1000, "100%"},
-      {kMax, kMax, "100%"},
-      {kMax / 2, kMax, "50%"},
-      {kMax / 3, kMax, "33%"},
-      {kMax / 200 + 1, kMax, "1%"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(percentage_text(c.size, c.total), c.text) << c.size << " of " << c.total;
-  }
-}
 
 TEST(RenderInitial, RowsArePreOrderWithSiblingsAndAncestors) {
   const auto tree = node(
@@ -104,4 +74,4 @@ TEST(RenderInitial, RootOfSizeZeroGivesZeroPercentEverywhere) {
 }
 
 }  // namespace
-}  // namespace vorn
+}  // namespace vorn::test
