@@ -68,7 +68,7 @@ struct FsInfo {
 
   std::size_t child_count() const { return directory ? directory->size() : 0; }
   OsStringDisplay child_name(std::size_t i) const {
-    return OsStringDisplay(std::string(directory->entry_name(i)));
+    return OsStringDisplay(directory->entry_name(i));
   }
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };

@@ -26,6 +26,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +100,7 @@ class Walker {
       return Tree::file(std::move(name), uncounted);
     }
     const std::uint64_t child_depth = max_depth - 1;
-    std::vector<Tree> children(n);
+    typename Tree::Children children(n);
     auto build_child = [&](std::size_t k, S& pending) {
       // The path is made before the name is taken: the plain form joins the name itself.
       const Path child = child_path(path, info, k);
@@ -142,9 +143,11 @@ class Walker {
   // The total only grew since the children were tested, so every stand-in fails again.
   void drop_culled(Tree& tree) const {
     auto& children = tree.children_mut();
-    const auto removed =
-        std::erase_if(children, [&](const Tree& c) { return cull_.drops(c.size()); });
-    if (removed != 0) children.shrink_to_fit();
+    const auto kept = std::remove_if(children.begin(), children.end(),
+                                     [&](const Tree& c) { return cull_.drops(c.size()); });
+    if (kept == children.end()) return;
+    children.erase(kept, children.end());
+    children.shrink_to_fit();
   }
 
   // The whole subtree's size, without making any node.

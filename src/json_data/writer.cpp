@@ -68,19 +68,46 @@ class FdSink {
   int error_ = 0;
 };
 
+// The two kinds of tree the writer walks: a document's own, and a scanned one whose names
+// were checked to be UTF-8.
 template <Size S>
-void write_node_head(FdSink& out, const Reflection<std::string, S>& node) {
+std::string_view name_of(const Reflection<std::string, S>& node) {
+  return node.name;
+}
+template <Size S>
+S size_of(const Reflection<std::string, S>& node) {
+  return node.size;
+}
+template <Size S>
+const auto& children_of(const Reflection<std::string, S>& node) {
+  return node.children;
+}
+template <Size S>
+std::string_view name_of(const DataTree<OsStringDisplay, S>& node) {
+  return node.name().bytes();
+}
+template <Size S>
+S size_of(const DataTree<OsStringDisplay, S>& node) {
+  return node.size();
+}
+template <Size S>
+const auto& children_of(const DataTree<OsStringDisplay, S>& node) {
+  return node.children();
+}
+
+template <class Node>
+void write_node_head(FdSink& out, const Node& node) {
   out.append(R"({"name":)");
-  out.string(node.name);
+  out.string(name_of(node));
   out.append(R"(,"size":)");
-  out.number(node.size.get());
+  out.number(size_of(node).get());
   out.append(R"(,"children":[)");
 }
 
-template <Size S>
-void write_tree(FdSink& out, const Reflection<std::string, S>& root) {
+template <class Node>
+void write_tree(FdSink& out, const Node& root) {
   struct Frame {
-    const Reflection<std::string, S>* node;
+    const Node* node;
     std::size_t next;
   };
   std::vector<Frame> stack;
@@ -88,9 +115,10 @@ void write_tree(FdSink& out, const Reflection<std::string, S>& root) {
   stack.push_back({&root, 0});
   while (!stack.empty()) {
     auto& top = stack.back();
-    if (top.next < top.node->children.size()) {
+    const auto& children = children_of(*top.node);
+    if (top.next < children.size()) {
       if (top.next > 0) out.append(",", 1);
-      const auto* child = &top.node->children[top.next++];
+      const auto* child = &children[top.next++];
       write_node_head(out, *child);
       stack.push_back({child, 0});
     } else {
@@ -160,12 +188,11 @@ void write_summary(FdSink& out, const Summary<S>& s) {
   out.append("}", 1);
 }
 
-template <Size S>
-bool write_body(FdSink& out, const JsonTree<S>& body) {
+template <Size S, class Tree>
+bool write_body(FdSink& out, const Tree& tree, const JsonShared<S>& shared) {
   out.append(std::is_same_v<S, Bytes> ? R"(,"unit":"bytes")" : R"(,"unit":"blocks")");
   out.append(R"(,"tree":)");
-  write_tree(out, body.tree);
-  const auto& shared = body.shared;
+  write_tree(out, tree);
   if (shared.empty()) return true;
   out.append(R"(,"shared":{)");
   const bool details = shared.details && !shared.details->empty();
@@ -179,25 +206,47 @@ bool write_body(FdSink& out, const JsonTree<S>& body) {
   return true;
 }
 
-}  // namespace
-
-Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
+template <Size S, class Tree>
+Expected<void, std::string> write_document(int fd, const std::optional<std::string>& version,
+                                           const Tree& tree, const JsonShared<S>& shared) {
   FdSink out(fd);
   out.append(R"({"schema-version":)");
   out.string(kSchemaVersion);
   out.append(R"(,"vorn":)");
-  if (data.program_version) {
-    out.string(*data.program_version);
+  if (version) {
+    out.string(*version);
   } else {
     out.append("null");
   }
-  const bool paths_ok =
-      std::visit([&](const auto& body) { return write_body(out, body); }, data.body);
+  const bool paths_ok = write_body(out, tree, shared);
   if (paths_ok) out.append("}", 1);
   out.flush();
   if (out.failed()) return unexpected(out.error_text());
   if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
   return {};
 }
+
+}  // namespace
+
+Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
+  return std::visit(
+      [&](const auto& body) {
+        return write_document(fd, data.program_version, body.tree, body.shared);
+      },
+      data.body);
+}
+
+template <Size S>
+Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
+                                                const JsonShared<S>& shared) {
+  return write_document(fd, std::string(kProgramVersion), tree, shared);
+}
+
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Bytes>&,
+                                                         const JsonShared<Bytes>&);
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Blocks>&,
+                                                         const JsonShared<Blocks>&);
 
 }  // namespace vorn
