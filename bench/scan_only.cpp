@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 
+#include "data_tree/drop.hpp"
 #include "data_tree/sort.hpp"
 #include "fs_tree_builder.hpp"
 #include "hardlink/ignorant.hpp"
@@ -78,7 +79,7 @@ int run(int argc, char** argv) {
   const std::size_t nodes = count_nodes(tree);
   const auto total = tree.size().get();
   const auto freeing = std::chrono::steady_clock::now();
-  { auto dropped = std::move(tree); }
+  par_drop(std::move(tree));
   const auto freed = std::chrono::steady_clock::now();
   std::printf("total=%llu nodes=%zu seconds=%.3f free=%.3f\n",
               static_cast<unsigned long long>(total), nodes,

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "data_tree/drop.hpp"
 #include "json_data.hpp"
 #include "util/utf8.hpp"
 
@@ -65,9 +66,9 @@ Expected<void, RuntimeError> write_scan_json(DataTree<OsStringDisplay, S> tree,
         "Failed to convert all names from raw string to UTF-8: " + quoted(name->bytes())}});
   }
   const JsonShared<S> shared{std::move(details), std::move(summary)};
-  if (auto written = write_scan_document(STDOUT_FILENO, tree, shared); !written) {
-    return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
-  }
+  auto written = write_scan_document(STDOUT_FILENO, tree, shared);
+  par_drop(std::move(tree));
+  if (!written) return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
   return {};
 }
 
