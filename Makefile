@@ -44,8 +44,9 @@ test-tsan: deps
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E HundredThousand
 
-# The large hostile cases: a 100,000-level chain, a hundred scans of a changing tree,
-# descriptor limits on a wide forest, bind-mount loops, and a 1 GB document.
+# The large hostile cases: a 100,000-level chain (scanned, then read back from its
+# document), a hundred scans of a changing tree, descriptor limits on a wide forest,
+# bind-mount loops, and large documents (1 GB, 10^8 nested brackets, a million-level chain).
 test-hostile: deps
 	@$(CMAKE) -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON >/dev/null
 	$(CMAKE) --build $(DEBUG) -j $(JOBS)

@@ -59,12 +59,12 @@ Expected<void, std::string> write_json_document(int fd, const JsonData& data);
 // as write_json_document does; every name must be valid UTF-8 (the caller has checked).
 template <Size S>
 Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                                const JsonShared<S>& shared);
+                                                JsonShared<S> shared);
 
 extern template Expected<void, std::string> write_scan_document(
-    int, const DataTree<OsStringDisplay, Bytes>&, const JsonShared<Bytes>&);
+    int, const DataTree<OsStringDisplay, Bytes>&, JsonShared<Bytes>);
 extern template Expected<void, std::string> write_scan_document(
-    int, const DataTree<OsStringDisplay, Blocks>&, const JsonShared<Blocks>&);
+    int, const DataTree<OsStringDisplay, Blocks>&, JsonShared<Blocks>);
 
 // Reads exactly one document from `fd` in chunks, building the records as it goes. Errors
 // about the content end with " at line L column C"; a failed read carries no place.

@@ -11,15 +11,18 @@
 // recorded in one shared slot and cancels the whole task tree; only the task that recorded
 // it reports "failed" to its parent, every other stopped task reports "abandoned", so the
 // chain from the failing node up to the root is the only one that touches the error (and
-// prepends its names to the path of ExcessiveChildren). A node with a single child recurses
-// directly, without forking, so long chains cost a few small frames per level.
+// prepends its names to the path of ExcessiveChildren). A node with a single child is
+// followed in a loop, without forking, so a long chain costs no stack: only nested
+// branching nodes recurse.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +39,51 @@
 
 namespace vorn {
 
+// The children of a reflection node: a vector that is destroyed without recursion, so a
+// chain of any depth (a document may hold one as deep as it is long) needs no deep stack
+// however its tree ends: consumed, abandoned on a failure, or kept in an error.
+template <class Node>
+class ReflectionChildren : public std::vector<Node> {
+ public:
+  using std::vector<Node>::vector;
+  ReflectionChildren() = default;
+  ReflectionChildren(std::vector<Node>&& nodes) : std::vector<Node>(std::move(nodes)) {}
+  ReflectionChildren(const ReflectionChildren&) = default;
+  ReflectionChildren(ReflectionChildren&&) noexcept = default;
+  ReflectionChildren& operator=(const ReflectionChildren&) = default;
+  ReflectionChildren& operator=(ReflectionChildren&&) noexcept = default;
+
+  // The first levels below a list are destroyed by plain recursion, which costs least; below
+  // them, every node's children are moved onto one list before the node itself goes.
+  ~ReflectionChildren() {
+    if (this->empty()) return;
+    thread_local std::size_t depth = 0;
+    if (depth < kRecursiveLevels) {
+      ++depth;
+      this->clear();
+      --depth;
+      return;
+    }
+    if (std::all_of(this->begin(), this->end(), [](const Node& n) { return n.children.empty(); }))
+      return;
+    std::vector<Node> pending = std::move(static_cast<std::vector<Node>&>(*this));
+    while (!pending.empty()) {
+      Node last = std::move(pending.back());
+      pending.pop_back();
+      for (auto& child : last.children) pending.push_back(std::move(child));
+      last.children.clear();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kRecursiveLevels = 256;
+};
+
 template <class Name, Size S>
 struct Reflection {
   Name name{};
   S size{};
-  std::vector<Reflection> children;
+  ReflectionChildren<Reflection> children;
   friend bool operator==(const Reflection&, const Reflection&) = default;
 };
 
@@ -197,9 +240,24 @@ void run_in(tbb::task_group_context& context, Body body) {
 }
 
 template <class Name, class NewName, Size S, class F, class E>
+Status try_map_chain(Reflection<Name, S>& in, Reflection<NewName, S>& out, const F& f,
+                     FirstFailure<E>& failure);
+
+template <class NewName, Size S, class Name, class F, class E>
+Status rename(const F& f, Name&& name, Reflection<NewName, S>& out, FirstFailure<E>& failure) {
+  auto renamed = f(std::move(name));
+  if (!renamed)
+    return failure.record(std::move(renamed.error())) ? Status::Failed : Status::Abandoned;
+  out.name = std::move(*renamed);
+  return Status::Ok;
+}
+
+// Renames a subtree bottom-up: all the names below a node before its own.
+template <class Name, class NewName, Size S, class F, class E>
 Status try_map_node(Reflection<Name, S>& in, Reflection<NewName, S>& out, const F& f,
                     FirstFailure<E>& failure) {
   if (failure.stopped()) return Status::Abandoned;
+  if (in.children.size() == 1) return try_map_chain(in, out, f, failure);
   auto kids = std::move(in.children);
   out.size = in.size;
   out.children.resize(kids.size());
@@ -207,13 +265,38 @@ Status try_map_node(Reflection<Name, S>& in, Reflection<NewName, S>& out, const 
       kids.size(),
       [&](std::size_t i) { return try_map_node(kids[i], out.children[i], f, failure); }, failure);
   if (status != Status::Ok) return status;
-  std::vector<Reflection<Name, S>>().swap(kids);
-  auto renamed = f(std::move(in.name));
-  if (!renamed)
-    return failure.record(std::move(renamed.error())) ? Status::Failed : Status::Abandoned;
-  out.name = std::move(*renamed);
-  return Status::Ok;
+  decltype(kids)().swap(kids);
+  return rename(f, std::move(in.name), out, failure);
 }
+
+// A chain of single children, walked down in a loop. Its names wait on the heap and are
+// renamed from the bottom up once the node that ends the chain is done.
+template <class Name, class NewName, Size S, class F, class E>
+Status try_map_chain(Reflection<Name, S>& in, Reflection<NewName, S>& out, const F& f,
+                     FirstFailure<E>& failure) {
+  std::vector<std::pair<Name, Reflection<NewName, S>*>> chain;  // top first
+  Reflection<Name, S> held;                                     // the chain's current node
+  Reflection<Name, S>* from = &in;
+  Reflection<NewName, S>* to = &out;
+  do {
+    chain.emplace_back(std::move(from->name), to);
+    to->size = from->size;
+    to->children.resize(1);
+    Reflection<Name, S> next = std::move(from->children.front());
+    held = std::move(next);
+    from = &held;
+    to = &to->children.front();
+  } while (from->children.size() == 1 && !failure.stopped());
+  auto status = try_map_node(*from, *to, f, failure);
+  for (auto link = chain.rbegin(); link != chain.rend() && status == Status::Ok; ++link) {
+    status = rename(f, std::move(link->first), *link->second, failure);
+  }
+  return status;
+}
+
+template <class Name, Size S>
+Status try_into_chain(Reflection<Name, S>& in, DataTree<Name, S>& out,
+                      FirstFailure<ConversionError<Name, S>>& failure);
 
 template <class Name, Size S>
 Status try_into_node(Reflection<Name, S>& in, DataTree<Name, S>& out,
@@ -229,6 +312,7 @@ Status try_into_node(Reflection<Name, S>& in, DataTree<Name, S>& out,
       return failure.record(Error{std::move(e)}) ? Status::Failed : Status::Abandoned;
     }
   }
+  if (in.children.size() == 1) return try_into_chain(in, out, failure);
   auto kids = std::move(in.children);
   auto& converted = out.children_mut();
   converted.resize(kids.size());
@@ -245,6 +329,43 @@ Status try_into_node(Reflection<Name, S>& in, DataTree<Name, S>& out,
   out.name_mut() = std::move(in.name);
   out.set_size(in.size);
   return Status::Ok;
+}
+
+// A chain of single children (each checked against its parent), followed in a loop. Each
+// name goes into the new tree at once; on a failure below, the names are taken back from
+// there to lead the error's path.
+template <class Name, Size S>
+Status try_into_chain(Reflection<Name, S>& in, DataTree<Name, S>& out,
+                      FirstFailure<ConversionError<Name, S>>& failure) {
+  using Error = ConversionError<Name, S>;
+  Reflection<Name, S> held;  // the chain's current node
+  Reflection<Name, S>* from = &in;
+  DataTree<Name, S>* to = &out;
+  std::size_t chain = 0;
+  do {
+    to->name_mut() = std::move(from->name);
+    to->set_size(from->size);
+    to->children_mut().resize(1);
+    Reflection<Name, S> next = std::move(from->children.front());
+    held = std::move(next);
+    from = &held;
+    to = &to->children_mut().front();
+    ++chain;
+  } while (from->children.size() == 1 && !(from->children.front().size > from->size) &&
+           !failure.stopped());
+  // The node that ends the chain, or the one whose only child is too large.
+  const auto status = try_into_node(*from, *to, failure);
+  if (status == Status::Failed) {
+    std::vector<Name> names;
+    names.reserve(chain);
+    for (auto* node = &out; names.size() < chain; node = &node->children_mut().front()) {
+      names.push_back(std::move(node->name_mut()));
+    }
+    auto& path = std::get<typename Error::ExcessiveChildren>(failure.error().value).path;
+    path.insert(path.begin(), std::make_move_iterator(names.begin()),
+                std::make_move_iterator(names.end()));
+  }
+  return status;
 }
 
 }  // namespace detail

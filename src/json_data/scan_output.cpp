@@ -65,8 +65,9 @@ Expected<void, RuntimeError> write_scan_json(DataTree<OsStringDisplay, S> tree,
     return unexpected(RuntimeError{OtherFailure{
         "Failed to convert all names from raw string to UTF-8: " + quoted(name->bytes())}});
   }
-  const JsonShared<S> shared{std::move(details), std::move(summary)};
-  auto written = write_scan_document(STDOUT_FILENO, tree, shared);
+  auto written = write_scan_document(
+      STDOUT_FILENO, tree,
+      JsonShared<S>{.details = std::move(details), .summary = std::move(summary)});
   par_drop(std::move(tree));
   if (!written) return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
   return {};

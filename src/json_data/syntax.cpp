@@ -41,6 +41,9 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+constexpr Syntax::Container kArray{']', "EOF while parsing a list", "expected `,` or `]`"};
+constexpr Syntax::Container kObject{'}', "EOF while parsing an object", "expected `,` or `}`"};
+
 }  // namespace
 
 std::string float_text(double value) {
@@ -361,15 +364,11 @@ bool Syntax::literal(std::string_view word) {
   return true;
 }
 
-bool Syntax::enter() {
-  if (--depth_left_ == 0) return fail_peek("recursion limit exceeded");
-  in_.bump();
-  return true;
-}
-
-bool Syntax::array_next(bool& first, bool& more) {
-  int c = skip_ws();
-  if (c == ']') {
+// A template, so that each kind of container gets its own copy, inlined where it is used.
+template <const Syntax::Container& container>
+bool Syntax::next_member(bool& first, bool& more, int& c) {
+  c = skip_ws();
+  if (c == container.close) {
     in_.bump();
     more = false;
     return true;
@@ -377,37 +376,31 @@ bool Syntax::array_next(bool& first, bool& more) {
   if (c == ',' && !first) {
     in_.bump();
     c = skip_ws();
-    if (c == ']') return fail_peek("trailing comma");
-    if (c < 0) return fail_peek("EOF while parsing a value");
   } else if (c < 0) {
-    return fail_peek("EOF while parsing a list");
+    return fail_peek(container.eof);
   } else if (!first) {
-    return fail_peek("expected `,` or `]`");
+    return fail_peek(container.expected);
   }
   first = false;
   more = true;
   return true;
 }
 
+bool Syntax::array_next(bool& first, bool& more) {
+  int c;
+  if (!next_member<kArray>(first, more, c)) return false;
+  if (!more) return true;
+  if (c == ']') return fail_peek("trailing comma");
+  if (c < 0) return fail_peek("EOF while parsing a value");
+  return true;
+}
+
 bool Syntax::object_next_key(bool& first, bool& more, std::string& key) {
-  int c = skip_ws();
-  if (c == '}') {
-    in_.bump();
-    more = false;
-    return true;
-  }
-  if (c == ',' && !first) {
-    in_.bump();
-    c = skip_ws();
-  } else if (c < 0) {
-    return fail_peek("EOF while parsing an object");
-  } else if (!first) {
-    return fail_peek("expected `,` or `}`");
-  }
-  first = false;
+  int c;
+  if (!next_member<kObject>(first, more, c)) return false;
+  if (!more) return true;
   if (c == '"') {
     in_.bump();
-    more = true;
     return string_body(key);
   }
   if (c == '}') return fail_peek("trailing comma");
@@ -426,6 +419,47 @@ bool Syntax::object_colon() {
 
 bool Syntax::any_value(std::string* description) {
   const int c = skip_ws();
+  if (c == '[' || c == '{') {
+    if (!nested_value(c)) return false;
+    if (description) *description = c == '[' ? "sequence" : "map";
+    return true;
+  }
+  return scalar_value(c, description);
+}
+
+// The open arrays and objects are kept as bits on the heap, not as calls, so a document may
+// nest as deep as it is long.
+bool Syntax::nested_value(int c) {
+  auto& objects = open_objects_;
+  objects.clear();
+  objects.push_back(c == '{');
+  in_.bump();
+  bool first = true;
+  while (!objects.empty()) {
+    bool more = false;
+    if (objects.back()) {
+      if (!object_next_key(first, more, scratch_) || (more && !object_colon())) return false;
+    } else if (!array_next(first, more)) {
+      return false;
+    }
+    if (!more) {
+      objects.pop_back();
+      first = false;
+      continue;
+    }
+    const int v = skip_ws();
+    if (v == '[' || v == '{') {
+      objects.push_back(v == '{');
+      in_.bump();
+      first = true;
+    } else if (!scalar_value(v, nullptr)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Syntax::scalar_value(int c, std::string* description) {
   switch (c) {
     case -1:
       return fail_peek("EOF while parsing a value");
@@ -443,31 +477,6 @@ bool Syntax::any_value(std::string* description) {
       if (!string_body(scratch_)) return false;
       if (description) *description = "string " + quoted(scratch_);
       return true;
-    case '[': {
-      if (!enter()) return false;
-      bool first = true, more = true;
-      while (true) {
-        if (!array_next(first, more)) return false;
-        if (!more) break;
-        if (!any_value(nullptr)) return false;
-      }
-      leave();
-      if (description) *description = "sequence";
-      return true;
-    }
-    case '{': {
-      if (!enter()) return false;
-      bool first = true, more = true;
-      std::string key;
-      while (true) {
-        if (!object_next_key(first, more, key)) return false;
-        if (!more) break;
-        if (!object_colon() || !any_value(nullptr)) return false;
-      }
-      leave();
-      if (description) *description = "map";
-      return true;
-    }
     default:
       if (c == '-' || is_digit(c)) {
         Number n;

@@ -1,12 +1,14 @@
 #pragma once
 // The strict JSON syntax under the document reader: whitespace, strings (escapes, UTF-8,
-// surrogate pairs), numbers, literals, the comma and colon rules of arrays and objects and
-// the nesting limit, each failure worded as the document's error vocabulary has it and
-// placed at the byte where it was found.
+// surrogate pairs), numbers, literals and the comma and colon rules of arrays and objects,
+// each failure worded as the document's error vocabulary has it and placed at the byte where
+// it was found. Nesting has no limit but memory: a skipped value keeps one bit per open
+// array or object.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_data/input.hpp"
 
@@ -60,14 +62,20 @@ class Syntax {
   // At the first letter of `word` ("null", "true", "false").
   bool literal(std::string_view word);
 
-  // At '[' or '{' (peeked): takes it if the nesting limit allows.
-  bool enter();
-  void leave() { ++depth_left_; }
+  // At '[' or '{' (peeked): takes it.
+  void enter() { in_.bump(); }
   // Inside an array: whether another element follows (its value not yet read).
   bool array_next(bool& first, bool& more);
   // Inside an object: the next key (read, colon not yet) or the end of the object.
   bool object_next_key(bool& first, bool& more, std::string& key);
   bool object_colon();
+
+  // How an array or an object ends and the messages of a malformed one.
+  struct Container {
+    char close;
+    std::string_view eof;
+    std::string_view expected;
+  };
 
   // Reads one value of any kind, only checking it.
   bool skip_value() { return any_value(nullptr); }
@@ -76,13 +84,21 @@ class Syntax {
 
  private:
   bool any_value(std::string* description);
+  // At '[' or '{' (peeked): the whole array or object.
+  bool nested_value(int c);
+  // At the first byte of a value that is no array or object (or of no value at all).
+  bool scalar_value(int c, std::string* description);
+  // Ends the container (more = false) or takes the comma before its next member (more =
+  // true, `c` the member's first byte).
+  template <const Container& container>
+  bool next_member(bool& first, bool& more, int& c);
   bool escape(std::string& out);
   bool hex4(std::uint32_t& out);
   bool utf8_sequence(std::string& out);
 
   Input in_;
   std::optional<std::string> error_;
-  int depth_left_ = 128;
+  std::vector<bool> open_objects_;  // of a skipped value: for each open level, an object?
   std::string scratch_;
   std::string number_text_;
 };

@@ -1,25 +1,34 @@
 // The document writer. It streams straight from the records through one 1 MiB buffer to the
 // file descriptor: no document tree is built beside the data tree, and the tree is walked
 // with an explicit stack, so a deep tree needs no deep recursion. Every write is checked and
-// the first failure stops the writing.
+// the first failure stops the writing. The keys and their order come from the records'
+// tables (json_data/fields.hpp).
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
+#include "json_data/fields.hpp"
 #include "util/fd_write.hpp"
 #include "util/utf8.hpp"
 
 namespace vorn {
 namespace {
+
+using json::Fields;
+using json::FormOf;
+namespace form = json::form;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
@@ -68,71 +77,192 @@ class FdSink {
   int error_ = 0;
 };
 
-// The two kinds of tree the writer walks: a document's own, and a scanned one whose names
-// were checked to be UTF-8.
-template <Size S>
-std::string_view name_of(const Reflection<std::string, S>& node) {
-  return node.name;
+// `,"key":`, the text before a member's value, made at compile time so that writing it is a
+// copy of a fixed length.
+template <std::string_view const& Key>
+inline constexpr auto kHead = [] {
+  std::array<char, Key.size() + 4> text{};
+  text[0] = ',';
+  text[1] = '"';
+  for (std::size_t i = 0; i < Key.size(); ++i) text[i + 2] = Key[i];
+  text[Key.size() + 2] = '"';
+  text[Key.size() + 3] = ':';
+  return text;
+}();
+
+// Writes a member's head, without the comma if it is the object's first member.
+template <std::size_t N>
+void member_head(FdSink& out, const std::array<char, N>& head, bool& first) {
+  if (first) {
+    out.append(head.data() + 1, N - 1);
+  } else {
+    out.append(head.data(), N);
+  }
+  first = false;
+}
+
+// Whether a member that may be left out has anything to write.
+template <class T>
+bool has_content(const T& value) {
+  return !value.empty();
+}
+template <class T>
+bool has_content(const std::optional<T>& value) {
+  return value && has_content(*value);
+}
+
+// ---- values, by form; false on a path that is not valid UTF-8 ----
+bool write_value(FdSink& out, form::Text, const std::string& text) {
+  out.string(text);
+  return true;
+}
+bool write_value(FdSink& out, form::U64, std::uint64_t value) {
+  out.number(value);
+  return true;
 }
 template <Size S>
-S size_of(const Reflection<std::string, S>& node) {
-  return node.size;
+bool write_value(FdSink& out, form::U64, S value) {
+  out.number(value.get());
+  return true;
 }
+bool write_value(FdSink& out, form::Usize, std::size_t value) {
+  out.number(value);
+  return true;
+}
+
+// Nothing of a path that is not valid UTF-8 is written.
+bool write_value(FdSink& out, form::Paths, const std::vector<std::string>& paths) {
+  out.append("[", 1);
+  for (std::size_t p = 0; p < paths.size(); ++p) {
+    if (!is_valid_utf8(paths[p])) return false;
+    if (p > 0) out.append(",", 1);
+    out.string(paths[p]);
+  }
+  out.append("]", 1);
+  return true;
+}
+
+template <Size S>
+bool write_value(FdSink& out, form::Children, const std::vector<Reflection<std::string, S>>&) {
+  // The elements and the closing bracket come from the walk in write_record.
+  out.append("[", 1);
+  return true;
+}
+
+template <class T>
+bool write_value(FdSink& out, form::Record, const T& value);
+
+// Member I of the record, unless it may be left out and has nothing to write.
+template <class R, std::size_t I>
+bool write_member(FdSink& out, const R& record, bool& first) {
+  static constexpr auto& f = std::get<I>(Fields<R>::table.fields);
+  static constexpr std::string_view key = f.key;
+  const auto& value = record.*f.member;
+  if constexpr (!f.required) {
+    if (!has_content(value)) return true;
+  }
+  member_head(out, kHead<key>, first);
+  return write_value(out, FormOf<decltype(f)>{}, value);
+}
+
+// The record's members in table order, up to the first failure.
+template <class R>
+bool write_members(FdSink& out, const R& record, bool first) {
+  using Table = std::decay_t<decltype(Fields<R>::table)>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_member<R, I>(out, record, first) && ...);
+  }
+  (std::make_index_sequence<Table::size>{});
+}
+
+// ---- records ----
+template <class R>
+bool write_record(FdSink& out, const R& record) {
+  out.append("{", 1);
+  if (!write_members(out, record, true)) return false;
+  out.append("}", 1);
+  return true;
+}
+
+// A scanned node's members: the keys and forms of the document's node table, the values read
+// from the tree (its names were checked to be UTF-8 before the writing started).
+template <Size S, std::size_t I>
+bool write_scanned_member(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool& first) {
+  static constexpr auto& f = std::get<I>(Fields<Reflection<std::string, S>>::table.fields);
+  static constexpr std::string_view key = f.key;
+  using Form = FormOf<decltype(f)>;
+  member_head(out, kHead<key>, first);
+  if constexpr (std::is_same_v<Form, form::Text>) {
+    out.string(node.name().bytes());
+  } else if constexpr (std::is_same_v<Form, form::U64>) {
+    out.number(node.size().get());
+  } else {
+    static_assert(std::is_same_v<Form, form::Children>, "a node has a name, a size, children");
+    out.append("[", 1);
+  }
+  return true;
+}
+
+template <Size S>
+bool write_members(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool first) {
+  using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_scanned_member<S, I>(out, node, first) && ...);
+  }
+  (std::make_index_sequence<Table::size>{});
+}
+
 template <Size S>
 const auto& children_of(const Reflection<std::string, S>& node) {
   return node.children;
-}
-template <Size S>
-std::string_view name_of(const DataTree<OsStringDisplay, S>& node) {
-  return node.name().bytes();
-}
-template <Size S>
-S size_of(const DataTree<OsStringDisplay, S>& node) {
-  return node.size();
 }
 template <Size S>
 const auto& children_of(const DataTree<OsStringDisplay, S>& node) {
   return node.children();
 }
 
-template <class Node>
-void write_node_head(FdSink& out, const Node& node) {
-  out.append(R"({"name":)");
-  out.string(name_of(node));
-  out.append(R"(,"size":)");
-  out.number(size_of(node).get());
-  out.append(R"(,"children":[)");
-}
-
-template <class Node>
-void write_tree(FdSink& out, const Node& root) {
+// The tree, walked with an explicit stack: a document's own, or a scanned one.
+template <Size S, class Node>
+bool write_tree(FdSink& out, const Node& root) {
+  using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
+  using Last = std::tuple_element_t<Table::size - 1, decltype(Table::fields)>;
+  static_assert(std::is_same_v<FormOf<Last>, form::Children>,
+                "a node's members must end with its children's opening bracket");
   struct Frame {
     const Node* node;
     std::size_t next;
   };
   std::vector<Frame> stack;
-  write_node_head(out, root);
-  stack.push_back({&root, 0});
+  out.append("{", 1);
+  write_members(out, root, true);
+  stack.push_back({.node = &root, .next = 0});
   while (!stack.empty()) {
     auto& top = stack.back();
     const auto& children = children_of(*top.node);
     if (top.next < children.size()) {
       if (top.next > 0) out.append(",", 1);
+      out.append("{", 1);
       const auto* child = &children[top.next++];
-      write_node_head(out, *child);
-      stack.push_back({child, 0});
+      write_members(out, *child, true);
+      stack.push_back({.node = child, .next = 0});
     } else {
       out.append("]}", 2);
       stack.pop_back();
     }
     // A failed output cannot recover; stop walking a large tree for nothing.
-    if (out.failed()) return;
+    if (out.failed()) return true;
   }
+  return true;
 }
 
-// Returns false on a path that is not valid UTF-8 (nothing of that path is written).
 template <Size S>
-bool write_details(FdSink& out, const std::vector<ReflectionEntry<S>>& details) {
+bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
+  return write_tree<S>(out, root);
+}
+
+// The details, sorted by inode number, then device number.
+template <Size S>
+bool write_record(FdSink& out, const std::vector<ReflectionEntry<S>>& details) {
   const auto before = [&](std::size_t a, std::size_t b) {
     const auto& x = details[a];
     const auto& y = details[b];
@@ -143,83 +273,76 @@ bool write_details(FdSink& out, const std::vector<ReflectionEntry<S>>& details) 
   if (!std::is_sorted(order.begin(), order.end(), before)) {
     std::sort(order.begin(), order.end(), before);
   }
-  out.append(R"("details":[)");
-  bool first = true;
-  for (const auto i : order) {
-    const auto& e = details[i];
-    if (!first) out.append(",", 1);
-    first = false;
-    out.append(R"({"ino":)");
-    out.number(e.ino);
-    out.append(R"(,"dev":)");
-    out.number(e.dev);
-    out.append(R"(,"size":)");
-    out.number(e.size.get());
-    out.append(R"(,"links":)");
-    out.number(e.links);
-    out.append(R"(,"paths":[)");
-    for (std::size_t p = 0; p < e.paths.size(); ++p) {
-      if (!is_valid_utf8(e.paths[p])) return false;
-      if (p > 0) out.append(",", 1);
-      out.string(e.paths[p]);
-    }
-    out.append("]}", 2);
+  out.append("[", 1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0) out.append(",", 1);
+    if (!write_record(out, details[order[k]])) return false;
   }
   out.append("]", 1);
   return true;
 }
 
-template <Size S>
-void write_summary(FdSink& out, const Summary<S>& s) {
-  out.append(R"({"inodes":)");
-  out.number(s.inodes);
-  out.append(R"(,"exclusive_inodes":)");
-  out.number(s.exclusive_inodes);
-  out.append(R"(,"all_links":)");
-  out.number(s.all_links);
-  out.append(R"(,"detected_links":)");
-  out.number(s.detected_links);
-  out.append(R"(,"exclusive_links":)");
-  out.number(s.exclusive_links);
-  out.append(R"(,"shared_size":)");
-  out.number(s.shared_size.get());
-  out.append(R"(,"exclusive_shared_size":)");
-  out.number(s.exclusive_shared_size.get());
-  out.append("}", 1);
+// Only a present one is written.
+template <class T>
+bool write_record(FdSink& out, const std::optional<T>& value) {
+  return write_record(out, *value);
 }
 
-template <Size S, class Tree>
-bool write_body(FdSink& out, const Tree& tree, const JsonShared<S>& shared) {
-  out.append(std::is_same_v<S, Bytes> ? R"(,"unit":"bytes")" : R"(,"unit":"blocks")");
-  out.append(R"(,"tree":)");
-  write_tree(out, tree);
-  if (shared.empty()) return true;
-  out.append(R"(,"shared":{)");
-  const bool details = shared.details && !shared.details->empty();
-  if (details && !write_details(out, *shared.details)) return false;
-  if (shared.summary && !shared.summary->empty()) {
-    if (details) out.append(",", 1);
-    out.append(R"("summary":)");
-    write_summary(out, *shared.summary);
+template <class T>
+bool write_value(FdSink& out, form::Record, const T& value) {
+  return write_record(out, value);
+}
+
+// The top level's own keys; `first` is then false.
+template <Size S>
+void write_head(FdSink& out, const std::optional<std::string>& program_version, bool& first) {
+  out.append("{", 1);
+  member_head(out, kHead<json::kSchemaKey>, first);
+  out.string(kSchemaVersion);
+  member_head(out, kHead<json::kVersionKey>, first);
+  if (program_version) {
+    out.string(*program_version);
+  } else {
+    out.append("null");
   }
+  member_head(out, kHead<json::kUnitKey>, first);
+  out.string(json::kUnitName<S>);
+}
+
+template <Size S>
+bool write_document(FdSink& out, const std::optional<std::string>& program_version,
+                    const JsonTree<S>& body) {
+  bool first = true;
+  write_head<S>(out, program_version, first);
+  if (!write_members(out, body, first)) return false;
   out.append("}", 1);
   return true;
 }
 
-template <Size S, class Tree>
-Expected<void, std::string> write_document(int fd, const std::optional<std::string>& version,
-                                           const Tree& tree, const JsonShared<S>& shared) {
-  FdSink out(fd);
-  out.append(R"({"schema-version":)");
-  out.string(kSchemaVersion);
-  out.append(R"(,"vorn":)");
-  if (version) {
-    out.string(*version);
-  } else {
-    out.append("null");
+// The body of a scan: its first member, the tree, from the scanned tree; the others (the
+// shared part) from `rest`, whose own tree is left empty.
+template <Size S>
+bool write_scan(FdSink& out, const DataTree<OsStringDisplay, S>& tree, const JsonTree<S>& rest) {
+  using R = JsonTree<S>;
+  static constexpr auto& tree_field = std::get<0>(Fields<R>::table.fields);
+  static_assert(tree_field.member == &R::tree, "the tree is the body's first member");
+  static constexpr std::string_view tree_key = tree_field.key;
+  bool first = true;
+  write_head<S>(out, std::string(kProgramVersion), first);
+  member_head(out, kHead<tree_key>, first);
+  write_tree<S>(out, tree);
+  using Table = std::decay_t<decltype(Fields<R>::table)>;
+  const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_member<R, I + 1>(out, rest, first) && ...);
   }
-  const bool paths_ok = write_body(out, tree, shared);
-  if (paths_ok) out.append("}", 1);
+  (std::make_index_sequence<Table::size - 1>{});
+  if (!ok) return false;
+  out.append("}", 1);
+  return true;
+}
+
+// Flushes and turns what went wrong into the caller's message.
+Expected<void, std::string> finish(FdSink& out, bool paths_ok) {
   out.flush();
   if (out.failed()) return unexpected(out.error_text());
   if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
@@ -229,24 +352,25 @@ Expected<void, std::string> write_document(int fd, const std::optional<std::stri
 }  // namespace
 
 Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
-  return std::visit(
-      [&](const auto& body) {
-        return write_document(fd, data.program_version, body.tree, body.shared);
-      },
-      data.body);
+  FdSink out(fd);
+  const bool paths_ok = std::visit(
+      [&](const auto& body) { return write_document(out, data.program_version, body); }, data.body);
+  return finish(out, paths_ok);
 }
 
 template <Size S>
 Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                                const JsonShared<S>& shared) {
-  return write_document(fd, std::string(kProgramVersion), tree, shared);
+                                                JsonShared<S> shared) {
+  FdSink out(fd);
+  const JsonTree<S> rest{.tree = {}, .shared = std::move(shared)};
+  return finish(out, write_scan(out, tree, rest));
 }
 
 template Expected<void, std::string> write_scan_document(int,
                                                          const DataTree<OsStringDisplay, Bytes>&,
-                                                         const JsonShared<Bytes>&);
+                                                         JsonShared<Bytes>);
 template Expected<void, std::string> write_scan_document(int,
                                                          const DataTree<OsStringDisplay, Blocks>&,
-                                                         const JsonShared<Blocks>&);
+                                                         JsonShared<Blocks>);
 
 }  // namespace vorn

@@ -1,5 +1,5 @@
 // A tree far deeper than a path can reach runs through every stage of the pipeline (scan,
-// cull, sort, deduplication, chart, JSON) without exhausting a stack.
+// cull, sort, deduplication, chart, JSON out and back in) without exhausting a stack.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,23 +50,25 @@ TEST_F(DeepTree, ChartWithSharedFileAtTheBottom) {
                       "* Total shared size: 10\n"));
 }
 
-TEST_F(DeepTree, JsonDocumentIsWrittenButTooDeepToReadBack) {
-  const auto r = scan_both_ways(
-      {"--quantity=apparent-size", "--min-ratio=0", "--max-depth=inf", "--deduplicate-hardlinks",
-       "--omit-json-shared-details", "--json-output", "r"},
-      tree_.root());
+TEST_F(DeepTree, JsonDocumentReadsBackToTheScansChart) {
+  const auto options = test::exact_chart({"--min-ratio=0", "--max-depth=inf", "-H", "r"});
+  const auto chart = run_vorn(options, "", tree_.root());
+  ASSERT_EQ(chart.status, 0);
+  auto write = options;
+  write.insert(write.end(), {"--omit-json-shared-details", "--json-output"});
+  const auto r = scan_both_ways(write, tree_.root());
   EXPECT_EQ(r.err, "\r\r");
   EXPECT_EQ(r.status, 0);
   // Both links at the bottom are in the document.
   EXPECT_NE(r.out.find(R"({"name":"x","size":10,"children":[]})"), std::string::npos);
   EXPECT_NE(r.out.find(R"({"name":"y","size":10,"children":[]})"), std::string::npos);
   EXPECT_TRUE(r.out.ends_with(R"("shared_size":10,"exclusive_shared_size":10}}})"));
-  // The reader accepts 62 levels below the root; deeper documents are refused, not a crash.
-  const auto back = run_vorn({"--json-input"}, r.out);
-  EXPECT_EQ(back.out, "");
-  EXPECT_EQ(back.err.rfind("[error] DeserializationFailure: recursion limit exceeded", 0), 0u)
-      << back.err;
-  EXPECT_EQ(back.status, 3);
+  // Read back, it draws the scan's chart; a chart read back ends its summary with one more
+  // line feed than a scan's.
+  const auto back = run_vorn({"--json-input", "--bytes-format=plain", "--total-width=60"}, r.out);
+  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.out, chart.out + "\n");
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   const auto expected = test::du_blocks(t.path("chain"));
   ASSERT_TRUE(expected);
 
-  const std::vector<std::vector<std::string>> modes = {
-      {}, {"--max-depth=inf", "--min-ratio=0"}, {"--deduplicate-hardlinks"}};
+  const std::vector<std::string> everything{"--max-depth=inf", "--min-ratio=0"};
+  const std::vector<std::vector<std::string>> modes = {{}, everything, {"--deduplicate-hardlinks"}};
+  std::string full_chart;
   for (const auto& mode : modes) {
     auto args = mode;
     args.insert(args.end(), {"--quantity=block-count", "--total-width=100", t.path("chain")});
@@ -48,6 +49,7 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(without_status_erasing(r.err), "");
     EXPECT_EQ(test::chart_total(r.out), expected);
+    if (mode == everything) full_chart = r.out;
   }
 
   const auto json = run_vorn({"--json-output", "--quantity=block-count", "--max-depth=inf",
@@ -55,11 +57,11 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(without_status_erasing(json.err), "");
   EXPECT_EQ(test::json_total(json.out), expected);
-  // Reading it back stops at the reader's nesting limit instead of overflowing the stack.
-  const auto back = run_vorn({"--json-input"}, json.out);
-  EXPECT_EQ(back.status, 3);
-  EXPECT_EQ(back.out, "");
-  EXPECT_NE(back.err.find("recursion limit exceeded"), std::string::npos) << back.err;
+  // Read back, the document draws the chart of the whole tree.
+  const auto back = run_vorn({"--json-input", "--total-width=100"}, json.out);
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.out, full_chart);
 }
 
 TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
@@ -290,9 +292,9 @@ std::string deep_document(std::size_t levels) {
 
 TEST(HostileDocuments, EachIsRefusedWithItsMessageAndNothingOnStandardOutput) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {deep_document(100000), "recursion limit exceeded"},
       {R"({"schema-version":"2026-04-02","x":)" + std::string(100000, '['),
-       "recursion limit exceeded"},
+       "EOF while parsing a list"},
+      {deep_document(100000).substr(0, 2000000), "EOF while parsing"},
       {document_with_root_size("18446744073709551616"), "expected u64"},
       {document_with_root_size("99999999999999999999999999999"), "expected u64"},
       {document_with_root_size("-1"), "invalid value: integer `-1`, expected u64"},
@@ -314,9 +316,11 @@ TEST(HostileDocuments, EachIsRefusedWithItsMessageAndNothingOnStandardOutput) {
     EXPECT_EQ(r.err.rfind("[error] DeserializationFailure: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
-  // The largest size there is still reads.
+  // The largest size there is still reads, and so does a tree of any depth.
   const auto max = run_vorn({"--json-input"}, document_with_root_size("18446744073709551615"));
   EXPECT_EQ(max.status, 0) << max.err;
+  const auto deep = run_vorn({"--json-input"}, deep_document(100000));
+  EXPECT_EQ(deep.status, 0) << deep.err;
 }
 
 }  // namespace
@@ -339,8 +343,10 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
   const auto expected = du.total;
   ASSERT_TRUE(expected);
   const auto du_text = "status " + std::to_string(du.status) + ", " + std::to_string(*expected);
+  const std::vector<std::string> everything{"--max-depth=inf", "--min-ratio=0"};
   const std::vector<std::vector<std::string>> modes = {
-      {}, {"--max-depth=inf", "--min-ratio=0"}, {"--deduplicate-hardlinks"}, {"--top-down"}};
+      {}, everything, {"--deduplicate-hardlinks"}, {"--top-down"}};
+  std::string full_chart;
   for (const auto& mode : modes) {
     auto args = mode;
     args.insert(args.end(), {"--quantity=block-count", t.path("d")});
@@ -348,6 +354,7 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
     SCOPED_TRACE(::testing::PrintToString(mode));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(without_status_erasing(r.err), "");
+    if (mode == everything) full_chart = r.out;
     const auto lines = test::lines_of(r.out);
     ASSERT_FALSE(lines.empty());
     // Top-down puts the root first.
@@ -369,10 +376,15 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
                        "status " + std::to_string(json.status) + ", " +
                            (json_total ? std::to_string(*json_total) : "no total"),
                        du_text);
+  // Read back, the document draws the scan's chart of the whole tree.
   const auto back = run_vorn({"--json-input"}, json.out);
-  EXPECT_EQ(back.status, 3);
-  EXPECT_EQ(back.out, "");
-  EXPECT_NE(back.err.find("recursion limit exceeded"), std::string::npos) << back.err;
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(without_status_erasing(back.err), "");
+  EXPECT_EQ(back.out, full_chart);
+  test::comparison_row("100,000-level chain, --json-output then --json-input",
+                       "status " + std::to_string(back.status) +
+                           (back.out == full_chart ? ", the scan's chart" : ", another chart"),
+                       "(du reads no documents)");
 }
 
 TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {

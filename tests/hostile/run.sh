@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The large hostile cases, with vorn's result beside GNU du's on this machine:
-# the HostileHeavy tests (a 100,000-level chain, a hundred scans of a changing tree, a
-# forest under descriptor limits), the bind-mount cases of HostileMounts (loops, two mounts
-# of one directory; skipped where mounts cannot be made) and two 1 GB documents streamed
-# into --json-input.
+# the HostileHeavy tests (a 100,000-level chain, scanned and read back from its document, a
+# hundred scans of a changing tree, a forest under descriptor limits), the bind-mount cases
+# of HostileMounts (loops, two mounts of one directory; skipped where mounts cannot be made)
+# and large documents streamed into --json-input: two of 1 GB, 10^8 nested brackets, a
+# million-level chain.
 # Usage: tests/hostile/run.sh BUILD_DIR (a build with tests, e.g. build/debug).
 set -uo pipefail
 build=${1:-build/debug}
@@ -16,11 +17,14 @@ VORN_HOSTILE_HEAVY=1 "$build/vorn_tests" --gtest_filter='HostileHeavy*:HostileMo
 grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$log"
 [ $failed -eq 0 ] || grep -v '^COMPARISON' "$log" | tail -n 60
 
-# A document of 1 GB: the reader must go through it in bounded memory (spaces) or hold
-# the one long string, and refuse the truncated end with status 3 and nothing on stdout.
+# Large documents: the reader must go through them in memory proportional to what they hold
+# (1 GB of spaces: a chunk; one long string: the string; nesting: a bit or a tree node per
+# level, on the heap), refuse a broken one with status 3 and nothing on stdout, and draw a
+# deep tree it can read.
 gigabyte() { head -c 1000000000 /dev/zero | tr '\0' "$1"; }
+# check_document WHAT STATUS MESSAGE [MAX_PEAK_KB]: the document on stdin.
 check_document() {
-  local what=$1 message=$2
+  local what=$1 expected=$2 message=$3 max_kb=${4:-}
   local start=$SECONDS
   local status rss_kb=unknown
   if [ -x /usr/bin/time ]; then
@@ -32,17 +36,39 @@ check_document() {
     "$vorn" --json-input >"$log.out" 2>"$log.err"
     status=$?
   fi
-  if [ $status -eq 3 ] && [ ! -s "$log.out" ] && grep -q "$message" "$log.err"; then
-    echo "[       OK ] 1 GB document: $what ($((SECONDS - start)) s, ${rss_kb} KB peak)"
+  local ok=1
+  [ "$status" -eq "$expected" ] || ok=0
+  if [ "$expected" -eq 0 ]; then
+    [ -s "$log.out" ] && [ ! -s "$log.err" ] || ok=0
   else
-    echo "[  FAILED  ] 1 GB document: $what: status $status, $(wc -c <"$log.out") bytes out: $(head -c 300 "$log.err")"
+    [ ! -s "$log.out" ] && grep -q "$message" "$log.err" || ok=0
+  fi
+  if [ -n "$max_kb" ] && [ "$rss_kb" != unknown ] && [ "$rss_kb" -gt "$max_kb" ]; then ok=0; fi
+  if [ $ok -eq 1 ]; then
+    echo "[       OK ] document: $what ($((SECONDS - start)) s, ${rss_kb} KB peak)"
+  else
+    echo "[  FAILED  ] document: $what: status $status, $(wc -c <"$log.out") bytes out, ${rss_kb} KB peak: $(head -c 300 "$log.err")"
     failed=1
   fi
-  echo "COMPARISON | 1 GB document, $what | status $status, $(head -c 200 "$log.err" | tr -d '\r\n') | (du reads no documents) |" >>"$log"
+  echo "COMPARISON | document, $what | status $status, ${rss_kb} KB peak, $(head -c 200 "$log.err" | tr -d '\r\n') | (du reads no documents) |" >>"$log"
 }
-{ gigabyte ' '; printf '{'; } | check_document "spaces then {" "EOF while parsing an object"
+{ gigabyte ' '; printf '{'; } | check_document "1 GB of spaces then {" 3 "EOF while parsing an object"
 { printf '{"schema-version":"2026-04-02","unit":"bytes","tree":{"name":"'; gigabyte 'a'
-  printf '","size":-1,"children":[]}}'; } | check_document "1 GB name, negative size" "expected u64"
+  printf '","size":-1,"children":[]}}'; } | check_document "1 GB name, negative size" 3 "expected u64"
+# 10^8 opening brackets: one bit each while skipped, so far less than the 100 MB they take.
+{ printf '{"schema-version":"2026-04-02","x":'; head -c 100000000 /dev/zero | tr '\0' '['; } |
+  check_document "10^8 opening brackets" 3 "EOF while parsing a list" 100000
+# A chain of a million nodes (35 MB), whole and cut short before its end.
+million_levels() {
+  printf '{"schema-version":"2026-04-02","unit":"bytes","tree":'
+  yes '{"name":"n","size":1,"children":[' | head -n 1000000 | tr -d '\n'
+  [ "$1" = whole ] || return 0
+  printf '{"name":"leaf","size":1,"children":[]}'
+  yes ']}' | head -n 1000000 | tr -d '\n'
+  printf '}'
+}
+million_levels whole | check_document "1,000,000-level chain" 0 "" 1000000
+million_levels cut | check_document "1,000,000-level chain, cut short" 3 "EOF while parsing a list" 1000000
 
 echo
 echo "| case | vorn | GNU du |"

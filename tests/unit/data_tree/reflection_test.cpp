@@ -141,5 +141,61 @@ TEST(Reflection, HundredThousandLevelChainSurvivesEveryStep) {
   });
 }
 
+// `levels` nodes of size 1 below a root of size 1, each the only child of the one above; the
+// names are `name` but at the bottom.
+template <class Name>
+Reflection<Name, Bytes> chain_of(std::size_t levels, Name name, Name bottom,
+                                 std::uint64_t bottom_size) {
+  Reflection<Name, Bytes> root{.name = name, .size = Bytes{1}, .children = {}};
+  auto* at = &root;
+  for (std::size_t i = 0; i < levels; ++i) {
+    at->children.push_back(Reflection<Name, Bytes>{.name = name, .size = Bytes{1}, .children = {}});
+    at = &at->children.back();
+  }
+  at->name = std::move(bottom);
+  at->size = Bytes{bottom_size};
+  return root;
+}
+
+// On a thread of 1 MiB, far less than a recursion per level would need: chains are followed
+// in loops and dropped without recursion, whether they convert, fail or are thrown away.
+constexpr std::size_t kLevels = 200000;
+
+TEST(Reflection, ChainsCostNoStackPerLevel) {
+  test::run_on_thread(
+      [] {
+        auto tree = par_try_into_tree(chain_of<std::string>(kLevels, "n", "leaf", 1));
+        ASSERT_TRUE(tree);
+        const DataTree<std::string, Bytes>* at = &*tree;
+        std::size_t depth = 0;
+        for (; !at->children().empty(); ++depth) at = &at->children().front();
+        EXPECT_EQ(depth, kLevels);
+        EXPECT_EQ(at->name(), "leaf");
+
+        // A bottom node larger than its parent: every node above it leads the path.
+        auto bad = par_try_into_tree(chain_of<std::string>(kLevels, "n", "big", 2));
+        ASSERT_FALSE(bad);
+        const auto& e =
+            std::get<reflection::ConversionError<std::string, Bytes>::ExcessiveChildren>(
+                bad.error().value);
+        EXPECT_EQ(e.path.size(), kLevels);
+        EXPECT_EQ(e.child.name, "big");
+
+        // Renamed bottom-up: the deepest name that is not UTF-8 is the one reported.
+        auto named = par_convert_names_to_utf8(
+            chain_of(kLevels, OsStringDisplay("\xFE"), OsStringDisplay("\xFF"), 1));
+        ASSERT_FALSE(named);
+        EXPECT_EQ(named.error(), OsStringDisplay("\xFF"));
+        auto good = par_convert_names_to_utf8(
+            chain_of(kLevels, OsStringDisplay("n"), OsStringDisplay("leaf"), 1));
+        ASSERT_TRUE(good);
+
+        // A deep reflection that nobody consumes.
+        auto dropped = chain_of<std::string>(kLevels, "n", "leaf", 1);
+        dropped = Ref{};
+      },
+      std::size_t{1} << 20);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -175,16 +175,35 @@ std::string chain(int levels) {
   return open + R"({"name":"leaf","size":1,"children":[]})" + close;
 }
 
-TEST(JsonReader, TreeDepthStopsAtTheNestingLimit) {
-  EXPECT_TRUE(read_text(tree_doc(chain(62))));
-  const auto deep = tree_doc(chain(63));
-  EXPECT_EQ(error_of(deep),
-            "recursion limit exceeded at line 1 column " + std::to_string(deep.rfind('{') + 1));
-  // Unknown keys count too.
-  std::string nested = std::string(127, '[') + std::string(127, ']');
-  EXPECT_EQ(error_of(R"({"x":)" + nested + "}"), "recursion limit exceeded at line 1 column 132");
-  EXPECT_EQ(error_of(R"({"x":)" + nested.substr(1, 252) + "}"),
-            "missing field `schema-version` at line 1 column 258");
+// The reader keeps its open arrays, objects and tree nodes on the heap: no depth is refused,
+// and a document cut short inside a deep nesting ends with the plain syntax message.
+TEST(JsonReader, DeepDocumentsAreAccepted) {
+  for (const int levels : {62, 63, 100000}) {
+    SCOPED_TRACE(levels);
+    auto data = read_text(tree_doc(chain(levels)));
+    ASSERT_TRUE(data) << data.error();
+    const auto* node = &std::get<JsonTree<Bytes>>(data->body).tree;
+    int depth = 0;
+    for (; !node->children.empty(); ++depth) node = &node->children.front();
+    EXPECT_EQ(depth, levels);
+    EXPECT_EQ(node->name, "leaf");
+  }
+  // Unknown keys nest without limit too.
+  const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_EQ(error_of(R"({"x":)" + nested + "}"),
+            "missing field `schema-version` at line 1 column 200006");
+  // Cut short deep inside a tree or an unknown value.
+  const auto doc = tree_doc(chain(100000));
+  const auto cut = doc.substr(0, doc.find(R"({"name":"leaf")"));
+  EXPECT_EQ(error_of(cut),
+            "EOF while parsing a list at line 1 column " + std::to_string(cut.size()));
+  EXPECT_EQ(error_of(R"({"x":)" + std::string(100000, '[')),
+            "EOF while parsing a list at line 1 column 100005");
+  // A fault deep in the tree is still reported once the document has been read.
+  auto bad = chain(100000);
+  bad.replace(bad.rfind(R"("size":1)"), 8, R"("size":-1)");
+  EXPECT_EQ(error_of(tree_doc(bad)), "invalid value: integer `-1`, expected u64 at line 1 column " +
+                                         std::to_string(tree_doc(bad).size()));
 }
 
 TEST(JsonReader, KeysInAnyOrderUnknownKeysArraysAndNullsAreAccepted) {

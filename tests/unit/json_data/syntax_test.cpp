@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "support/thread_stack.hpp"
+
 namespace vorn::json {
 namespace {
 
@@ -25,9 +27,11 @@ bool accepted(std::string_view text, std::string* error = nullptr) {
   return ok;
 }
 
+// Our syntax has no nesting limit, and Boost.JSON's (127 by default) is raised past any depth
+// tested here, so the two are compared on the syntax alone.
 bool boost_accepts(std::string_view text) {
   boost::json::parse_options options;
-  options.max_depth = 127;
+  options.max_depth = std::size_t{1} << 20;
   boost::system::error_code ec;
   boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, options);
   return !ec;
@@ -87,12 +91,33 @@ TEST(JsonSyntax, AgreesWithBoostJsonOnMutatedDocuments) {
   EXPECT_GT(checked, 8000);
 }
 
-TEST(JsonSyntax, NestingLimitMatchesBoostDepth127) {
-  for (int depth : {126, 127, 128}) {
-    const auto text = std::string(static_cast<std::size_t>(depth), '[') +
-                      std::string(static_cast<std::size_t>(depth), ']');
-    EXPECT_EQ(accepted(text), depth <= 127);
-    EXPECT_EQ(boost_accepts(text), depth <= 127);
+// Boost.JSON's parser recurses once per level, so a deep text is given to it on a large
+// stack; ours keeps its open arrays and objects on the heap and runs on the test's own.
+bool boost_accepts_deep(std::string_view text) {
+  bool ok = false;
+  test::run_on_thread([&] { ok = boost_accepts(text); });
+  return ok;
+}
+
+TEST(JsonSyntax, AnyNestingDepthIsAcceptedAsBoostJsonAcceptsIt) {
+  for (const std::size_t depth : {127, 128, 100000}) {
+    SCOPED_TRACE(depth);
+    const auto open = std::string(depth, '[');
+    const auto text = open + std::string(depth, ']');
+    EXPECT_TRUE(accepted(text));
+    EXPECT_TRUE(boost_accepts_deep(text));
+    // Objects and arrays interleaved, and one bracket short.
+    std::string mixed;
+    for (std::size_t i = 0; i < depth; ++i) mixed += R"({"k":[)";
+    for (std::size_t i = 0; i < depth; ++i) mixed += "]}";
+    EXPECT_TRUE(accepted(mixed));
+    EXPECT_TRUE(boost_accepts_deep(mixed));
+    const auto short_one = text.substr(0, text.size() - 1);
+    std::string error;
+    EXPECT_FALSE(accepted(short_one, &error));
+    EXPECT_FALSE(boost_accepts_deep(short_one));
+    EXPECT_EQ(error,
+              "EOF while parsing a list at line 1 column " + std::to_string(short_one.size()));
   }
 }
 
