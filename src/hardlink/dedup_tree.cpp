@@ -14,9 +14,9 @@
 // component, so that each child narrows only the paths that can lie inside
 // it: a path whose first component is not the child's cannot start with the
 // child's name. Without that, every child went through all of its parent's
-// paths: on the 1M-entry tree (18,000 linked paths, the root's ten children
-// kept by the chart) the pass took 17 to 30 ms, most of a 5 % budget, and
-// now takes about 2.
+// paths: on the 1M-entry tree (7,379 inodes with two or more paths, the
+// chart's hundred nodes) the pass took 17 to 30 ms, and takes 13 to 24 ms so;
+// what is left is mostly the small lists each node makes of its own.
 //
 // A node with a single child hands its information on in a loop rather
 // than by recursion: long chains of directories then need no stack at all.
