@@ -98,7 +98,8 @@ EOF
 peak_kib() {
   local kib=()
   for _ in 1 2 3; do
-    kib+=("$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1)")
+    # The program's own standard error may end without a line feed ("\r\r"): keep digits.
+    kib+=("$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1 | tr -cd '0-9')")
   done
   printf '%s\n' "${kib[@]}" | sort -n | sed -n 2p
 }
@@ -135,7 +136,10 @@ import json, sys
 m = [r["median"] for r in json.load(open(sys.argv[1]))["results"]]
 floor, chart, document, dedup = m
 reading = json.load(open(sys.argv[2]))["results"][0]["median"]
-peaks = {k: int(v) / 1024 for k, v in (line.split() for line in open(sys.argv[3]))}
+peaks = {}
+for line in open(sys.argv[3]):
+    name, _, kib = line.partition(" ")
+    peaks[name] = int(kib) / 1024 if kib.strip().isdigit() else float("nan")
 rows = [
     ("default chart / floor", f"{chart / floor:.2f}x", "<= 1.00x"),
     ("whole-tree document / floor", f"{document / floor:.2f}x", "<= 1.20x"),

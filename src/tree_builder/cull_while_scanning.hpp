@@ -9,7 +9,9 @@
 // removes it (or an ancestor). The builder drops such a subtree the moment it is finished,
 // its size staying in its parent's, and the final cull still runs over what is left: the
 // product is the same as culling after the scan, but memory follows the chart, not the disk.
-// Measured on the 1M-entry tree: the default chart's peak fell from 83 MiB to about 13 MiB.
+// On the 1M-entry tree about a hundred nodes are left when the scan ends, of a million; the
+// default chart's peak fell from 83 MiB to 31 MiB by this alone (to 18 MiB with the mapped
+// blocks of app.cpp and the smaller nodes).
 //
 // The total met so far grows by one addition per finished directory (its own size and those
 // of its children that are not directories being built), never one per entry, so the shared
