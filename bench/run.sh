@@ -15,7 +15,7 @@
 #   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
 #                     scaling sections, whose runs take seconds: SLOW_RUNS)
 #   SECTIONS          which parts to run (default "targets chart json one scaling options
-#                     render input memory")
+#                     exclude render input memory")
 # Needs hyperfine, gdu, GNU du and GNU time: scripts/install-bench-deps installs them
 # (Debian: apt-get install hyperfine gdu time).
 set -euo pipefail
@@ -26,7 +26,7 @@ tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
 files=${VORN_BENCH_FILES:-1000000}
 runs=${RUNS:-10}
 slow_runs=${SLOW_RUNS:-5}
-sections=${SECTIONS:-targets chart json one scaling options render input memory}
+sections=${SECTIONS:-targets chart json one scaling options exclude render input memory}
 cores=$(nproc)
 
 for tool in hyperfine gdu du /usr/bin/time python3; do
@@ -172,6 +172,16 @@ EOF
       bench floor-scaling "${cmds[@]}" ;;
     options)
       bench options "$vorn $big" "$vorn --deduplicate-hardlinks $big" "$vorn --progress $big" ;;
+    exclude)
+      # Ten patterns that leave nothing out of the tree, so that only their cost is measured:
+      # six matched against names, four against paths (every directory's path is made).
+      ten="--exclude=__pycache__ --exclude=*~ --exclude=*.swp --exclude=target --exclude=*.bak"
+      ten+=" --exclude=CVS --exclude=build/gen --exclude=/nonexistent/x --exclude=core.[0-9]*"
+      ten+=" --exclude=obj/Debug"
+      bench exclude "$vorn $big" "$vorn $ten $big" "$vorn --exclude-caches $big" \
+        "$vorn --exclude-hidden $big" "$floor $big"
+      bench item-count "$vorn --quantity=block-size $big" "$vorn --quantity=item-count $big" \
+        "$floor $big" ;;
     render)
       # Every node a row: the time beyond the scan should grow with the rows alone.
       bench render "$vorn --max-depth=inf $small" "$vorn --min-ratio=0 --max-depth=inf $small" \

@@ -27,7 +27,7 @@ _vorn() {
             return
             ;;
         -q | --quantity)
-            COMPREPLY=($(compgen -W 'apparent-size block-size block-count' -- "$cur"))
+            COMPREPLY=($(compgen -W 'apparent-size block-size block-count item-count' -- "$cur"))
             return
             ;;
         -d | --max-depth | --depth)
@@ -38,8 +38,18 @@ _vorn() {
             COMPREPLY=($(compgen -W "auto max $(nproc 2>/dev/null)" -- "$cur"))
             return
             ;;
-        -w | --total-width | --width | -m | --min-ratio | --column-width)
-            # A number: nothing to offer.
+        -w | --total-width | --width | -m | --min-ratio | --column-width | --exclude)
+            # A number or a pattern: nothing to offer.
+            return
+            ;;
+        -X | --exclude-from)
+            if declare -F _filedir >/dev/null 2>&1; then
+                _filedir
+            else
+                local IFS=$'\n'
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi
             return
             ;;
     esac
@@ -55,6 +65,7 @@ _vorn() {
             -b --bytes-format
             -H --deduplicate-hardlinks --detect-links --dedupe-links
             -x --one-file-system
+            --exclude -X --exclude-from --exclude-caches --exclude-hidden
             --top-down --align-right
             -q --quantity
             -d --max-depth --depth

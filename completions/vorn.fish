@@ -24,12 +24,17 @@ complete -c vorn -n __vorn_no_json_input -s H -l deduplicate-hardlinks -d 'Detec
 complete -c vorn -n __vorn_no_json_input -l detect-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -l dedupe-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -s x -l one-file-system -d 'Skip directories on different filesystems'
+complete -c vorn -n __vorn_no_json_input -l exclude -x -d 'Leave out entries whose path matches the shell wildcard pattern'
+complete -c vorn -n __vorn_no_json_input -s X -l exclude-from -r -F -d 'Leave out entries that match a pattern of the file, one per line'
+complete -c vorn -n __vorn_no_json_input -l exclude-caches -d 'Leave out directories that hold a CACHEDIR.TAG cache tag'
+complete -c vorn -n __vorn_no_json_input -l exclude-hidden -d 'Leave out entries whose names begin with a dot'
 complete -c vorn -l top-down -d 'Print the tree top-down instead of bottom-up'
 complete -c vorn -l align-right -d 'Set the root of the bars to the right'
 complete -c vorn -n __vorn_no_json_input -s q -l quantity -x -d 'Aspect of the files/directories to be measured' -a "
     apparent-size\t'Measure apparent sizes'
     block-size\t'Measure block sizes (block-count * 512B)'
-    block-count\t'Count numbers of blocks'"
+    block-count\t'Count numbers of blocks'
+    item-count\t'Count files and directories, each directory with what it holds'"
 complete -c vorn -s d -l max-depth -x -d 'Maximum depth to display the data ("inf" or a positive integer)' -a "inf\t'No limit'"
 complete -c vorn -l depth -x -d 'Maximum depth to display the data ("inf" or a positive integer)' -a "inf\t'No limit'"
 complete -c vorn -s w -l total-width -x -d 'Width of the visualization'

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "args/bytes_format_values.hpp"
+#include "args/exclude_from.hpp"
 #include "args/help.hpp"
 
 namespace vorn {
@@ -34,6 +35,8 @@ constexpr std::string_view kVersion = "0.23.0";
 // The option texts as typed, before conversion.
 struct RawArgs {
   std::vector<std::string> files;
+  std::vector<std::string> exclude;
+  std::vector<std::string> exclude_from;
   std::string bytes_format;
   std::string quantity;
   std::string max_depth;
@@ -121,11 +124,25 @@ CLI::Option* add_value(CLI::App& app, const std::string& names, std::string& tar
       ->type_name(std::string(value_name));
 }
 
+// An option with one value per occurrence, given any number of times; a word after the
+// value stays a path.
+CLI::Option* add_repeated(CLI::App& app, const std::string& names, std::vector<std::string>& target,
+                          std::string_view value_name, const std::string& help) {
+  return app.add_option(names, target, help)
+      ->option_text("<" + std::string(value_name) + ">")
+      ->type_name(std::string(value_name))
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 struct Flags {
   CLI::Option* json_input;
   CLI::Option* json_output;
   CLI::Option* deduplicate_hardlinks;
   CLI::Option* one_file_system;
+  CLI::Option* exclude_caches;
+  CLI::Option* exclude_hidden;
   CLI::Option* top_down;
   CLI::Option* align_right;
   CLI::Option* no_sort;
@@ -158,6 +175,16 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
                "Detect and subtract the sizes of hardlinks from their parent directory totals");
   f.one_file_system =
       add_flag(app, "-x,--one-file-system", "Skip directories on different filesystems");
+  auto* exclude = add_repeated(app, "--exclude", raw.exclude, "PATTERN",
+                               "Leave out entries whose path matches the shell wildcard pattern "
+                               "(may be repeated)");
+  auto* exclude_from = add_repeated(app, "-X,--exclude-from", raw.exclude_from, "FILE",
+                                    "Leave out entries that match a pattern of the file, one per "
+                                    "line");
+  f.exclude_caches =
+      add_flag(app, "--exclude-caches", "Leave out directories that hold a CACHEDIR.TAG cache tag");
+  f.exclude_hidden =
+      add_flag(app, "--exclude-hidden", "Leave out entries whose names begin with a dot");
   f.top_down = add_flag(app, "--top-down", "Print the tree top-down instead of bottom-up");
   f.align_right = add_flag(app, "--align-right", "Set the root of the bars to the right");
   auto* quantity = add_value(app, "-q,--quantity", raw.quantity, "QUANTITY",
@@ -202,6 +229,10 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
                                         "Do not output `.shared.summary` in the JSON output");
 
   f.json_input->excludes(quantity)->excludes(f.deduplicate_hardlinks)->excludes(f.one_file_system);
+  // A document holds what was measured: nothing is left to leave out.
+  for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
+    f.json_input->excludes(option);
+  }
   for (auto* omit : {f.omit_json_shared_details, f.omit_json_shared_summary}) {
     omit->needs(f.json_output)->needs(f.deduplicate_hardlinks);
   }
@@ -222,6 +253,14 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
   args.json_output = f.json_output->count() > 0;
   args.deduplicate_hardlinks = f.deduplicate_hardlinks->count() > 0;
   args.one_file_system = f.one_file_system->count() > 0;
+  args.exclude = raw.exclude;
+  for (const auto& file : raw.exclude_from) {
+    auto patterns = read_exclude_file(file);
+    if (!patterns) return "--exclude-from: " + patterns.error();
+    args.exclude_from.insert(args.exclude_from.end(), patterns->begin(), patterns->end());
+  }
+  args.exclude_caches = f.exclude_caches->count() > 0;
+  args.exclude_hidden = f.exclude_hidden->count() > 0;
   args.top_down = f.top_down->count() > 0;
   args.align_right = f.align_right->count() > 0;
   args.no_sort = f.no_sort->count() > 0;

@@ -22,6 +22,12 @@ struct Args {
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   bool deduplicate_hardlinks = false;
   bool one_file_system = false;
+  // Patterns of --exclude, in the order given.
+  std::vector<std::string> exclude;
+  // The patterns read from the files of --exclude-from, in the order given.
+  std::vector<std::string> exclude_from;
+  bool exclude_caches = false;
+  bool exclude_hidden = false;
   bool top_down = false;
   bool align_right = false;
   Quantity quantity = Quantity::BlockSize;

@@ -40,8 +40,8 @@ struct JsonTree {
   friend bool operator==(const JsonTree&, const JsonTree&) = default;
 };
 
-// "unit": "bytes" or "blocks".
-using JsonDataBody = std::variant<JsonTree<Bytes>, JsonTree<Blocks>>;
+// "unit": "bytes", "blocks" or "items".
+using JsonDataBody = std::variant<JsonTree<Bytes>, JsonTree<Blocks>, JsonTree<Items>>;
 
 // The whole document; the schema version is implied.
 struct JsonData {
@@ -65,6 +65,8 @@ extern template Expected<void, std::string> write_scan_document(
     int, const DataTree<OsStringDisplay, Bytes>&, JsonShared<Bytes>);
 extern template Expected<void, std::string> write_scan_document(
     int, const DataTree<OsStringDisplay, Blocks>&, JsonShared<Blocks>);
+extern template Expected<void, std::string> write_scan_document(
+    int, const DataTree<OsStringDisplay, Items>&, JsonShared<Items>);
 
 // Reads exactly one document from `fd` in chunks, building the records as it goes. Errors
 // about the content end with " at line L column C"; a failed read carries no place.

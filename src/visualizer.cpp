@@ -18,5 +18,7 @@ template struct Visualizer<OsStringDisplay, Bytes>;
 template struct Visualizer<OsStringDisplay, Blocks>;
 template struct Visualizer<std::string, Bytes>;
 template struct Visualizer<std::string, Blocks>;
+template struct Visualizer<OsStringDisplay, Items>;
+template struct Visualizer<std::string, Items>;
 
 }  // namespace vorn

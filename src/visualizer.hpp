@@ -46,5 +46,7 @@ extern template struct Visualizer<OsStringDisplay, Bytes>;
 extern template struct Visualizer<OsStringDisplay, Blocks>;
 extern template struct Visualizer<std::string, Bytes>;
 extern template struct Visualizer<std::string, Blocks>;
+extern template struct Visualizer<OsStringDisplay, Items>;
+extern template struct Visualizer<std::string, Items>;
 
 }  // namespace vorn

@@ -41,6 +41,7 @@ Expected<JsonChart<S>, RuntimeError> prepare_json_chart(JsonTree<S> body,
 template Expected<JsonChart<Bytes>, RuntimeError> prepare_json_chart(JsonTree<Bytes>, BytesFormat);
 template Expected<JsonChart<Blocks>, RuntimeError> prepare_json_chart(JsonTree<Blocks>,
                                                                       PlainFormat);
+template Expected<JsonChart<Items>, RuntimeError> prepare_json_chart(JsonTree<Items>, BytesFormat);
 
 Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
   auto data = read_json_document(STDIN_FILENO);

@@ -28,6 +28,8 @@ extern template Expected<JsonChart<Bytes>, RuntimeError> prepare_json_chart(Json
                                                                             BytesFormat);
 extern template Expected<JsonChart<Blocks>, RuntimeError> prepare_json_chart(JsonTree<Blocks>,
                                                                              PlainFormat);
+extern template Expected<JsonChart<Items>, RuntimeError> prepare_json_chart(JsonTree<Items>,
+                                                                            BytesFormat);
 
 // Reads the document from standard input, rebuilds and checks the tree and the summary, and
 // only then writes the chart to standard output, as it is made, followed by the summary.

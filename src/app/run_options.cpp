@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include "exclusion/exclusion_filter.hpp"
+
 namespace vorn {
 
 ScanOptions scan_options(const Args& args) {
+  exclusion::ExclusionRules rules{
+      .patterns = args.exclude, .caches = args.exclude_caches, .hidden = args.exclude_hidden};
+  rules.patterns.insert(rules.patterns.end(), args.exclude_from.begin(), args.exclude_from.end());
   return ScanOptions{.quantity = args.quantity,
                      .deduplicate_hardlinks = args.deduplicate_hardlinks,
                      .one_file_system = args.one_file_system,
@@ -13,7 +18,7 @@ ScanOptions scan_options(const Args& args) {
                      .no_sort = args.no_sort,
                      .silent_errors = args.silent_errors,
                      .progress = args.progress,
-                     .filter = nullptr};
+                     .filter = exclusion::make_exclusion_filter(rules)};
 }
 
 ChartOutput chart_output(const Args& args) {

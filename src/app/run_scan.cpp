@@ -18,6 +18,8 @@ decltype(auto) with_size_getter(Quantity q, F&& f) {
       return f(GetBlockSize{});
     case Quantity::BlockCount:
       return f(GetBlockCount{});
+    case Quantity::ItemCount:
+      return f(GetItemCount{});
   }
   std::abort();
 }

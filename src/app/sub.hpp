@@ -1,7 +1,7 @@
 #pragma once
 // Sub: one scan-and-show run with every choice already fixed by the driver. Written once over
 // the size quantity, the size getter, the hardlinks handler and the reporter; the driver picks
-// one of the twelve instantiations, so nothing on the per-entry path tests an option.
+// one of the sixteen instantiations, so nothing on the per-entry path tests an option.
 //
 // The steps: scan each path (in parallel inside each scan), join several paths under one
 // root cut to the depth limit, stop progress, warn of files met through more paths than they

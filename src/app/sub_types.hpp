@@ -1,5 +1,5 @@
 #pragma once
-// The reporter types a run can use, and the twelve Sub instantiations the driver chooses
+// The reporter types a run can use, and the sixteen Sub instantiations the driver chooses
 // from. They are compiled once, in the sub_*.cpp files, and nowhere else.
 #include "app/sub.hpp"
 #include "fs_tree_builder/get_size.hpp"
@@ -28,5 +28,6 @@ using ProgressReporter = ProgressAndErrorReporter<S, ErrorCallback>;
 VORN_SUB_FOR_GETTER(extern, Bytes, GetApparentSize)
 VORN_SUB_FOR_GETTER(extern, Bytes, GetBlockSize)
 VORN_SUB_FOR_GETTER(extern, Blocks, GetBlockCount)
+VORN_SUB_FOR_GETTER(extern, Items, GetItemCount)
 
 }  // namespace vorn

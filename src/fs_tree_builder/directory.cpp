@@ -145,13 +145,20 @@ bool is_dot_or_dot_dot(const char* name) {
 
 // The lister's view of a scan without a filter: every name is kept, and the test vanishes.
 struct KeepAll {
+  static constexpr bool kLooksIntoDirectories = false;
   static constexpr bool keeps(const ListedDirectory&, std::string_view) { return true; }
+  static constexpr bool keeps_subdirectory(int, std::string_view) { return true; }
 };
 
+template <bool kLooks>
 struct AskFilter {
+  static constexpr bool kLooksIntoDirectories = kLooks;
   const EntryFilter& filter;
   bool keeps(const ListedDirectory& directory, std::string_view name) const {
     return !filter.excludes(directory, name);
+  }
+  bool keeps_subdirectory(int fd, std::string_view name) const {
+    return !filter.excludes_subdirectory(ListedSubdirectory(fd, name));
   }
 };
 
@@ -191,30 +198,44 @@ struct Lister {
     }
   }
 
-  static std::size_t read_range(Directory& dir, std::size_t begin, std::size_t end) {
+  // Reads the status of the entries [begin, end); the number of subdirectories to open.
+  template <class Keep>
+  static std::size_t read_range(Directory& dir, std::size_t begin, std::size_t end,
+                                const Keep& keep) {
     std::size_t subdirectories = 0;
     for (std::size_t i = begin; i != end; ++i) {
       Entry& e = dir.entries_[i];
       e.error = stat_at(dir.fd_, dir.names_.data() + e.name_offset, e.metadata);
-      if (e.error == 0 && e.metadata.is_dir) ++subdirectories;
+      if (e.error != 0 || !e.metadata.is_dir) continue;
+      if constexpr (Keep::kLooksIntoDirectories) {
+        if (!keep.keeps_subdirectory(dir.fd_, dir.entry_name(i))) {
+          e.excluded = true;
+          continue;
+        }
+      }
+      ++subdirectories;
     }
     return subdirectories;
   }
 
-  static void read_entries(Directory& dir) {
+  template <class Keep>
+  static void read_entries(Directory& dir, const Keep& keep) {
     const std::size_t n = dir.entries_.size();
     std::size_t subdirectories = 0;
     if (n < kParallelStatus) {
-      subdirectories = read_range(dir, 0, n);
+      subdirectories = read_range(dir, 0, n, keep);
     } else {
       // A large directory would otherwise be one long sequential step on the way to
       // everything below it.
       subdirectories = tbb::parallel_reduce(
           tbb::blocked_range<std::size_t>(0, n, kParallelStatus / 2), std::size_t{0},
           [&](const tbb::blocked_range<std::size_t>& r, std::size_t acc) {
-            return acc + read_range(dir, r.begin(), r.end());
+            return acc + read_range(dir, r.begin(), r.end(), keep);
           },
           [](std::size_t a, std::size_t b) { return a + b; });
+    }
+    if constexpr (Keep::kLooksIntoDirectories) {
+      std::erase_if(dir.entries_, [](const Entry& e) { return e.excluded; });
     }
     dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
     if (subdirectories == 0) {
@@ -340,6 +361,19 @@ std::string_view ListedDirectory::path() const {
   return *path_;
 }
 
+std::string_view ListedDirectory::name() const {
+  return directory_.name();
+}
+
+std::vector<std::uint64_t>& ListedDirectory::filter_state() const {
+  return directory_.filter_state();
+}
+
+const std::vector<std::uint64_t>* ListedDirectory::parent_filter_state() const {
+  const Directory* parent = directory_.parent();
+  return parent ? &parent->filter_state() : nullptr;
+}
+
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
                       const Metadata& metadata, const EntryFilter* filter) {
   Listing result;
@@ -361,11 +395,41 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
   }
   auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
   Lister::start(*dir, fd);
-  result.list_error =
-      filter ? Lister::read_names(*dir, AskFilter{*filter}) : Lister::read_names(*dir, KeepAll{});
-  Lister::read_entries(*dir);
+  auto list = [&](const auto& keep) {
+    result.list_error = Lister::read_names(*dir, keep);
+    Lister::read_entries(*dir, keep);
+  };
+  if (filter == nullptr) {
+    list(KeepAll{});
+  } else if (filter->looks_into_directories()) {
+    list(AskFilter<true>{*filter});
+  } else {
+    list(AskFilter<false>{*filter});
+  }
   result.directory = std::move(dir);
   return result;
+}
+
+long ListedSubdirectory::read_file_start(std::string_view file, char* buffer,
+                                         std::size_t size) const {
+  std::string path;
+  path.reserve(name_.size() + 1 + file.size());
+  path.append(name_).append(1, '/').append(file);
+  // The status first: most directories hold no such file, and nothing but a regular file is
+  // ever opened (opening a device or a pipe could block or have effects).
+  struct stat st;
+  if (::fstatat(parent_fd_, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = ::openat(parent_fd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return static_cast<long>(got);
 }
 
 int read_metadata(const char* path, Metadata& out) {

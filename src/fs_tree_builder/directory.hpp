@@ -45,6 +45,7 @@ struct Entry {
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
+  bool excluded = false;  // a subdirectory the filter left out for what it holds
 };
 
 class Directory {
@@ -92,6 +93,9 @@ class Directory {
     return repeated_ancestor_below_mount(sub);
   }
 
+  // What the entry filter keeps for this directory (ListedDirectory::filter_state).
+  std::vector<std::uint64_t>& filter_state() const { return filter_state_; }
+
  private:
   friend struct Lister;
   // Whether the subdirectory entry with status `sub` is the root of a mount (a change of
@@ -115,6 +119,7 @@ class Directory {
   mutable std::atomic<std::size_t> pending_openings_{0};
   std::string names_;
   std::vector<Entry> entries_;
+  mutable std::vector<std::uint64_t> filter_state_;
 };
 
 // The outcome of opening and listing one directory.

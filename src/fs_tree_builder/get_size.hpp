@@ -1,5 +1,5 @@
 #pragma once
-// Entry metadata as the scan reads it (lstat semantics) and the three size getters.
+// Entry metadata as the scan reads it (lstat semantics) and the four size getters.
 #include <cstdint>
 
 #include "util/device.hpp"
@@ -37,6 +37,12 @@ struct GetBlockSize {
 struct GetBlockCount {
   using Size = Blocks;
   static Blocks get_size(const Metadata& m) { return Blocks{m.blocks}; }
+};
+
+// One per entry, whatever it is: a subtree's size is the number of entries in it.
+struct GetItemCount {
+  using Size = Items;
+  static Items get_size(const Metadata&) { return Items{1}; }
 };
 
 }  // namespace vorn

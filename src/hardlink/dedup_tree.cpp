@@ -134,5 +134,7 @@ template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Bytes>&,
                                         const HardlinkInfo<Bytes>&);
 template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Blocks>&,
                                         const HardlinkInfo<Blocks>&);
+template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Items>&,
+                                        const HardlinkInfo<Items>&);
 
 }  // namespace vorn

@@ -31,5 +31,7 @@ extern template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Bytes>&
                                                const HardlinkInfo<Bytes>&);
 extern template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Blocks>&,
                                                const HardlinkInfo<Blocks>&);
+extern template void par_deduplicate_hardlinks(DataTree<OsStringDisplay, Items>&,
+                                               const HardlinkInfo<Items>&);
 
 }  // namespace vorn

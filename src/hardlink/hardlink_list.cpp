@@ -168,5 +168,6 @@ std::vector<ReflectionEntry<S>> HardlinkList<S>::into_reflection() && {
 
 template class HardlinkList<Bytes>;
 template class HardlinkList<Blocks>;
+template class HardlinkList<Items>;
 
 }  // namespace vorn

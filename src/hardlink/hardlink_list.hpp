@@ -150,5 +150,6 @@ class HardlinkList {
 
 extern template class HardlinkList<Bytes>;
 extern template class HardlinkList<Blocks>;
+extern template class HardlinkList<Items>;
 
 }  // namespace vorn

@@ -2,9 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+
 namespace vorn {
 
 namespace {
+// The last line names what the sizes are: a count of entries reads "shared items".
+template <Size S>
+constexpr const char* kSharedLabel = std::is_same_v<S, Items> ? "items" : "size";
+
 template <Size S, class Format>
 std::string display(const Summary<S>& s, Format format) {
   if (s.inodes == 0) return "There are no hardlinks.\n";
@@ -14,21 +20,21 @@ std::string display(const Summary<S>& s, Format format) {
     out += "No files have links outside this tree\n";
     out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
     out += fmt::format("* Total number of links: {}\n", s.all_links);
-    out += fmt::format("* Total shared size: {}\n", size(s.shared_size));
+    out += fmt::format("* Total shared {}: {}\n", kSharedLabel<S>, size(s.shared_size));
   } else if (s.exclusive_inodes == 0) {
     out += "All hardlinks within this tree have links without\n";
     out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
     out += fmt::format("* Total number of links: {} total, {} detected\n", s.all_links,
                        s.detected_links);
-    out += fmt::format("* Total shared size: {}\n", size(s.shared_size));
+    out += fmt::format("* Total shared {}: {}\n", kSharedLabel<S>, size(s.shared_size));
   } else {
     out += "Some files have links outside this tree\n";
     out += fmt::format("* Number of shared inodes: {} total, {} exclusive\n", s.inodes,
                        s.exclusive_inodes);
     out += fmt::format("* Total number of links: {} total, {} detected, {} exclusive\n",
                        s.all_links, s.detected_links, s.exclusive_links);
-    out += fmt::format("* Total shared size: {} total, {} exclusive\n", size(s.shared_size),
-                       size(s.exclusive_shared_size));
+    out += fmt::format("* Total shared {}: {} total, {} exclusive\n", kSharedLabel<S>,
+                       size(s.shared_size), size(s.exclusive_shared_size));
   }
   return out;
 }
@@ -38,6 +44,9 @@ std::string summary_display(const Summary<Bytes>& summary, BytesFormat format) {
   return display(summary, format);
 }
 std::string summary_display(const Summary<Blocks>& summary, PlainFormat format) {
+  return display(summary, format);
+}
+std::string summary_display(const Summary<Items>& summary, BytesFormat format) {
   return display(summary, format);
 }
 

@@ -117,7 +117,9 @@ inline constexpr std::string_view kSchemaKey = "schema-version";
 inline constexpr std::string_view kVersionKey = "vorn";
 inline constexpr std::string_view kUnitKey = "unit";
 template <Size S>
-inline constexpr std::string_view kUnitName = std::is_same_v<S, Bytes> ? "bytes" : "blocks";
+inline constexpr std::string_view kUnitName = std::is_same_v<S, Bytes>    ? "bytes"
+                                              : std::is_same_v<S, Blocks> ? "blocks"
+                                                                          : "items";
 
 // Calls f(field) for the field at `index`, returning what it returns (false past the end).
 template <class T, class F>

@@ -9,7 +9,7 @@
 // for syntax. At the closing brace the faults are reported in a fixed order: missing
 // schema version, the unit's fault or its absence, the first tree or shared fault, a
 // missing tree. The tree may come before the unit; it is then read as bytes and relabelled
-// if the unit says blocks.
+// if the unit says blocks or items.
 //
 // Every record is read through its table (json_data/fields.hpp): the table finds a key's
 // member, tells a repeated key and names the first missing one, and gives the order of the
@@ -40,7 +40,7 @@ using json::Number;
 using json::relabel;
 namespace form = json::form;
 
-enum class Unit { Unknown, Bytes, Blocks };
+enum class Unit { Unknown, Bytes, Blocks, Items };
 
 constexpr std::uint32_t bit(std::size_t index) {
   return std::uint32_t{1} << index;
@@ -405,9 +405,12 @@ class Reader {
       unit_ = Unit::Bytes;
     } else if (scratch_ == json::kUnitName<Blocks>) {
       unit_ = Unit::Blocks;
+    } else if (scratch_ == json::kUnitName<Items>) {
+      unit_ = Unit::Items;
     } else {
-      unit_error_ = fmt::format("unknown variant `{}`, expected `{}` or `{}`", scratch_,
-                                json::kUnitName<Bytes>, json::kUnitName<Blocks>);
+      unit_error_ =
+          fmt::format("unknown variant `{}`, expected one of `{}`, `{}`, `{}`", scratch_,
+                      json::kUnitName<Bytes>, json::kUnitName<Blocks>, json::kUnitName<Items>);
     }
     return true;
   }
@@ -421,8 +424,12 @@ class Reader {
     }
     body_seen_ |= bit(index);
     if (unit_ == Unit::Blocks) {
-      body_in_blocks_ |= bit(index);
+      body_in_unit_ |= bit(index);
       return field(blocks_, index);
+    }
+    if (unit_ == Unit::Items) {
+      body_in_unit_ |= bit(index);
+      return field(items_, index);
     }
     return field(bytes_, index);
   }
@@ -490,9 +497,11 @@ class Reader {
     if (syntax_.skip_ws() >= 0) return syntax_.fail_peek("trailing characters");
     if (syntax_.read_error() != 0) return syntax_.fail_here("");
     if (unit_ == Unit::Blocks) {
-      result_.body = take(blocks_, bytes_, body_seen_ & ~body_in_blocks_);
+      result_.body = take(blocks_, bytes_, body_seen_ & ~body_in_unit_);
+    } else if (unit_ == Unit::Items) {
+      result_.body = take(items_, bytes_, body_seen_ & ~body_in_unit_);
     } else {
-      result_.body = take(bytes_, blocks_, body_in_blocks_);
+      result_.body = std::move(bytes_);
     }
     return true;
   }
@@ -504,12 +513,13 @@ class Reader {
   Unit unit_ = Unit::Unknown;
   std::optional<std::string> unit_error_;
   std::optional<std::string> content_error_;
-  // The body's members as read so far: in blocks those read once the unit said so, in
-  // bytes the others.
+  // The body's members as read so far: in the unit those read once the unit said which
+  // one it is, in bytes the others.
   JsonTree<Bytes> bytes_;
   JsonTree<Blocks> blocks_;
+  JsonTree<Items> items_;
   std::uint32_t body_seen_ = 0;
-  std::uint32_t body_in_blocks_ = 0;
+  std::uint32_t body_in_unit_ = 0;
 };
 
 }  // namespace

@@ -79,5 +79,8 @@ template Expected<void, RuntimeError> write_scan_json<Bytes>(
 template Expected<void, RuntimeError> write_scan_json<Blocks>(
     DataTree<OsStringDisplay, Blocks>, std::optional<std::vector<ReflectionEntry<Blocks>>>,
     std::optional<Summary<Blocks>>);
+template Expected<void, RuntimeError> write_scan_json<Items>(
+    DataTree<OsStringDisplay, Items>, std::optional<std::vector<ReflectionEntry<Items>>>,
+    std::optional<Summary<Items>>);
 
 }  // namespace vorn

@@ -27,5 +27,8 @@ extern template Expected<void, RuntimeError> write_scan_json<Bytes>(
 extern template Expected<void, RuntimeError> write_scan_json<Blocks>(
     DataTree<OsStringDisplay, Blocks>, std::optional<std::vector<ReflectionEntry<Blocks>>>,
     std::optional<Summary<Blocks>>);
+extern template Expected<void, RuntimeError> write_scan_json<Items>(
+    DataTree<OsStringDisplay, Items>, std::optional<std::vector<ReflectionEntry<Items>>>,
+    std::optional<Summary<Items>>);
 
 }  // namespace vorn

@@ -372,5 +372,8 @@ template Expected<void, std::string> write_scan_document(int,
 template Expected<void, std::string> write_scan_document(int,
                                                          const DataTree<OsStringDisplay, Blocks>&,
                                                          JsonShared<Blocks>);
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Items>&,
+                                                         JsonShared<Items>);
 
 }  // namespace vorn

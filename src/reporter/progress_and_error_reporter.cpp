@@ -64,6 +64,7 @@ void print_progress(const ProgressReport<S>& report) {
 
 template void print_progress<Bytes>(const ProgressReport<Bytes>&);
 template void print_progress<Blocks>(const ProgressReport<Blocks>&);
+template void print_progress<Items>(const ProgressReport<Items>&);
 
 std::string spawn_failure_text(const std::system_error& error) {
   std::string out = "failed to spawn thread: ";

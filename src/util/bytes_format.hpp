@@ -48,18 +48,22 @@ Output format_bytes(std::uint64_t value, BytesFormat format);
 void append_output(std::string& out, const Output& output);
 std::string to_string(const Output& output);
 
-// Chart text of a size: Bytes per the format, Blocks always plain digits.
+// Chart text of a size: Bytes and Items per the format, Blocks always plain digits.
 inline std::string chart_text(Bytes size, BytesFormat format) {
+  return to_string(format_bytes(size.get(), format));
+}
+inline std::string chart_text(Items size, BytesFormat format) {
   return to_string(format_bytes(size.get(), format));
 }
 inline std::string chart_text(Blocks size, PlainFormat) {
   return std::to_string(size.get());
 }
 
-// The format a quantity is charted with: Bytes take the chosen one, Blocks are always plain.
+// The format a quantity is charted with: Bytes and Items take the chosen one, Blocks are
+// always plain.
 template <Size S>
 typename S::Format chart_format(BytesFormat format) {
-  if constexpr (std::is_same_v<S, Bytes>) {
+  if constexpr (std::is_same_v<typename S::Format, BytesFormat>) {
     return format;
   } else {
     return PlainFormat{};

@@ -1,5 +1,5 @@
 #pragma once
-// The two size quantities, Bytes and Blocks, and the Size concept that all
+// The three size quantities, Bytes, Blocks and Items, and the Size concept that all
 // size-handling code is written against. Arithmetic wraps modulo 2^64 on
 // purpose: a parallel sum then gives the same total however it is split.
 #include <compare>
@@ -55,8 +55,16 @@ struct Blocks : SizeBase<Blocks> {
   static constexpr const char* kDebugName = "Blocks";
 };
 
+// A number of entries: a file is one, a directory one plus what it holds. Charted with the
+// chosen bytes format, as a count ("1.2K" for 1,200 entries).
+struct Items : SizeBase<Items> {
+  using SizeBase::SizeBase;
+  using Format = BytesFormat;
+  static constexpr const char* kDebugName = "Items";
+};
+
 template <class S>
-concept Size = std::same_as<S, Bytes> || std::same_as<S, Blocks>;
+concept Size = std::same_as<S, Bytes> || std::same_as<S, Blocks> || std::same_as<S, Items>;
 
 // Decimal digits with no grouping, sign or unit (progress line, JSON).
 template <Size S>
@@ -64,7 +72,7 @@ std::string plain_text(S s) {
   return std::to_string(s.get());
 }
 
-// "Bytes(4096)" / "Blocks(8)", as the tree-conversion error shows it.
+// "Bytes(4096)" / "Blocks(8)" / "Items(3)", as the tree-conversion error shows it.
 template <Size S>
 std::string debug_text(S s) {
   return std::string(S::kDebugName) + "(" + std::to_string(s.get()) + ")";

@@ -266,6 +266,8 @@ VORN_LEAN_CHART(OsStringDisplay, Bytes)
 VORN_LEAN_CHART(OsStringDisplay, Blocks)
 VORN_LEAN_CHART(std::string, Bytes)
 VORN_LEAN_CHART(std::string, Blocks)
+VORN_LEAN_CHART(OsStringDisplay, Items)
+VORN_LEAN_CHART(std::string, Items)
 #undef VORN_LEAN_CHART
 
 }  // namespace vorn

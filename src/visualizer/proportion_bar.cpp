@@ -87,5 +87,7 @@ template ProportionBar proportion_bar(Bytes, std::size_t, const std::array<Bytes
                                       std::size_t);
 template ProportionBar proportion_bar(Blocks, std::size_t, const std::array<Blocks, 3>&, Blocks,
                                       std::size_t);
+template ProportionBar proportion_bar(Items, std::size_t, const std::array<Items, 3>&, Items,
+                                      std::size_t);
 
 }  // namespace vorn

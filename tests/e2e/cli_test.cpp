@@ -36,7 +36,7 @@ TEST(Cli, ShortHelpEndsWithTheCommandsOfTheExamples) {
             "    $ vorn --min-ratio=0 --max-depth=inf --json-output | jq\n"
             "    $ vorn --json-input < disk-usage.json\n");
   EXPECT_NE(r.out.find("[possible values: plain, metric, binary]"), std::string::npos);
-  EXPECT_NE(r.out.find("[possible values: apparent-size, block-size, block-count]"),
+  EXPECT_NE(r.out.find("[possible values: apparent-size, block-size, block-count, item-count]"),
             std::string::npos);
   EXPECT_EQ(r.out.find("Possible values:"), std::string::npos);
   EXPECT_EQ(r.out.find("Measure apparent sizes"), std::string::npos);

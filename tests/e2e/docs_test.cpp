@@ -21,20 +21,21 @@ namespace {
 // clang-format off
 const std::set<std::string> kKnownLongOptions = {
     "json-input", "json-output", "bytes-format", "deduplicate-hardlinks", "detect-links",
-    "dedupe-links", "one-file-system", "top-down", "align-right", "quantity", "max-depth",
+    "dedupe-links", "one-file-system", "exclude", "exclude-from", "exclude-caches",
+    "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
     "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
     "help", "version"};
 // clang-format on
-const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "q", "d", "w",
-                                                  "m", "s", "p", "h", "V"};
+const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d",
+                                                  "w", "m", "s", "p", "h", "V"};
 
 // The visible possible values of the enumerated options and the keywords of the others.
-const std::vector<std::string> kValues = {"plain",         "metric",     "binary",
-                                          "apparent-size", "block-size", "block-count",
-                                          "auto",          "max",        "inf"};
+const std::vector<std::string> kValues = {
+    "plain",       "metric",     "binary", "apparent-size", "block-size",
+    "block-count", "item-count", "auto",   "max",           "inf"};
 // Accepted, but never offered: completing them would advertise them.
-const std::vector<std::string> kHiddenValues = {"len", "blksize", "1000", "1024"};
+const std::vector<std::string> kHiddenValues = {"len", "blksize", "inodes", "1000", "1024"};
 
 // How each document writes an option name: the text before a long and a short name.
 struct Document {

@@ -31,8 +31,9 @@ bool du_is_gnu() {
 
 // A few hundred entries, the same on every run: directories up to four levels deep, files of
 // many lengths (empty ones too), sparse files, symbolic links to files, to directories and to
-// nothing, and hardlinks within one directory and across directories.
-void generate(const TempTree& tree) {
+// nothing, and hardlinks within one directory and across directories. Returns the
+// directories, "r" first.
+std::vector<std::string> generate(const TempTree& tree) {
   std::mt19937 random(20261221);
   std::vector<std::string> dirs{"r"};
   tree.dir("r");
@@ -77,6 +78,7 @@ void generate(const TempTree& tree) {
         tree.symlink("nowhere/at/all", name);
     }
   }
+  return dirs;
 }
 
 // Path -> size for every node of vorn's document.
@@ -123,7 +125,8 @@ std::map<std::string, std::uint64_t> vorn_sizes(const std::string& root,
 
 std::map<std::string, std::uint64_t> du_sizes(std::vector<std::string> args) {
   args.insert(args.begin(), "/usr/bin/du");
-  const auto r = run_process(args);
+  // du matches `?` with a character, not a byte, only in a UTF-8 locale.
+  const auto r = run_process(args, "", "", {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, std::uint64_t> sizes;
   std::istringstream lines(r.out);
@@ -139,10 +142,11 @@ class DuOracle : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!du_is_gnu()) GTEST_SKIP() << "GNU du is not installed";
-    generate(tree_);
+    dirs_ = generate(tree_);
     root_ = tree_.path("r");
   }
   TempTree tree_;
+  std::vector<std::string> dirs_;
   std::string root_;
 };
 
@@ -159,12 +163,20 @@ TEST_F(DuOracle, BlockSizeOfEveryDirectory) {
   expect_every_directory_agrees(vorn, du);
 }
 
+// du --inodes counts every entry, the directory itself included, as item counts do.
+TEST_F(DuOracle, ItemCountOfEveryDirectory) {
+  const auto vorn = vorn_sizes(root_, {"--quantity=item-count"});
+  const auto du = du_sizes({"--inodes", "-l", root_});
+  expect_every_directory_agrees(vorn, du);
+}
+
 // Without -l, du counts each inode once: the total of a deduplicating scan.
 TEST_F(DuOracle, DeduplicatedTotalCountsEachInodeOnce) {
   for (const auto& [quantity, du_args] :
        std::vector<std::pair<std::string, std::vector<std::string>>>{
            {"--quantity=block-size", {"-s", "-B1", root_}},
-           {"--quantity=apparent-size", {"-s", "--apparent-size", "-B1", root_}}}) {
+           {"--quantity=apparent-size", {"-s", "--apparent-size", "-B1", root_}},
+           {"--quantity=item-count", {"-s", "--inodes", root_}}}) {
     SCOPED_TRACE(quantity);
     const auto vorn = vorn_sizes(root_, {quantity, "--deduplicate-hardlinks"});
     const auto du = du_sizes(du_args);
@@ -175,6 +187,75 @@ TEST_F(DuOracle, DeduplicatedTotalCountsEachInodeOnce) {
     counting_args.insert(counting_args.begin(), "-l");
     const auto counted = du_sizes(counting_args);
     EXPECT_GT(counted.at(root_), du.at(root_));
+  }
+}
+
+// Every directory that du still lists has the same size in vorn's document, for patterns of
+// names, wildcards, paths below the argument, absolute paths and patterns from a file.
+TEST_F(DuOracle, ExclusionsLeaveOutWhatDuLeavesOut) {
+  // A directory two levels down, named by its path below the argument.
+  std::string nested;
+  for (const auto& dir : dirs_) {
+    if (std::count(dir.begin(), dir.end(), '/') == 2) nested = dir.substr(2);
+  }
+  ASSERT_FALSE(nested.empty());
+  const std::string absolute = tree_.path(dirs_[3]);
+  const std::string patterns = tree_.path("patterns");
+  tree_.file("patterns", 0);
+  {
+    std::FILE* f = std::fopen(patterns.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("f1*\n\n*/d2  \ns1?\r\n", f);
+    std::fclose(f);
+  }
+  const std::vector<std::vector<std::string>> cases = {
+      {"--exclude=d1"},
+      {"--exclude=*1"},
+      {"--exclude=f?", "--exclude=h*"},
+      {"--exclude=[fs][0-4]?"},
+      {"--exclude=" + nested},
+      {"--exclude=" + absolute},
+      {"--exclude=d*/f2*"},
+      {"--exclude=r/d?/d*"},
+      {"-X", patterns},
+      {"--exclude-from=" + patterns, "--exclude=d3"},
+  };
+  for (const auto& excludes : cases) {
+    std::string label;
+    for (const auto& e : excludes) label += e + " ";
+    SCOPED_TRACE(label);
+    for (const auto& [quantity, du_args] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"--quantity=block-size", {"-B1", "-l"}},
+             {"--quantity=apparent-size", {"--apparent-size", "-B1", "-l"}},
+             {"--quantity=item-count", {"--inodes", "-l"}}}) {
+      SCOPED_TRACE(quantity);
+      auto options = excludes;
+      options.push_back(quantity);
+      auto du_options = du_args;
+      du_options.push_back("-a");
+      auto all_options = du_options;
+      all_options.push_back(root_);
+      du_options.insert(du_options.end(), excludes.begin(), excludes.end());
+      du_options.push_back(root_);
+      const auto du = du_sizes(du_options);
+      // du -a lists every entry it kept, files too: the two lists must be the same.
+      EXPECT_EQ(vorn_sizes(root_, options), du);
+      EXPECT_LT(du.size(), du_sizes(all_options).size()) << "the case leaves nothing out";
+    }
+  }
+}
+
+// A pattern that matches the argument leaves nothing to measure: du prints nothing, vorn
+// shows the argument as a node of size zero.
+TEST_F(DuOracle, AnExcludedArgumentMeasuresAsNothing) {
+  for (const auto& pattern : std::vector<std::string>{"r", "*/r", root_}) {
+    SCOPED_TRACE(pattern);
+    const auto vorn = vorn_sizes(root_, {"--exclude=" + pattern});
+    EXPECT_EQ(vorn, (std::map<std::string, std::uint64_t>{{root_, 0}}));
+    const auto r = run_process({"/usr/bin/du", "--exclude=" + pattern, root_});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
   }
 }
 

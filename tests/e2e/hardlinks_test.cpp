@@ -132,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                  kAllInside}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// Each link is one entry; the directory holding all three counts the file once.
+TEST_F(Hardlinks, ItemCountsCountAFileOnceWhereSeveralOfItsLinksLie) {
+  const auto r = scan_both_ways({"--quantity=item-count", "--bytes-format=plain",
+                                 "--total-width=60", "--min-ratio=0", "-H", "three", "one"},
+                                tree_->root());
+  EXPECT_EQ(r.out,
+            "1     ┌──y  │███████████░░░░░░░░░░                     │ 25%\n"
+            "1     ├──x  │███████████░░░░░░░░░░                     │ 25%\n"
+            "2   ┌─┴one  │█████████████████████                     │ 50%\n"
+            "1   │ ┌──y  │███████████░░░░░░░░░░                     │ 25%\n"
+            "1   │ ├──z  │███████████░░░░░░░░░░                     │ 25%\n"
+            "1   │ ├──x  │███████████░░░░░░░░░░                     │ 25%\n"
+            "2   ├─┴three│█████████████████████                     │ 50%\n"
+            "4 ┌─┴(total)│██████████████████████████████████████████│100%\n"
+            "Hardlinks detected! No files have links outside this tree\n"
+            "* Number of shared inodes: 2\n"
+            "* Total number of links: 5\n"
+            "* Total shared items: 2\n");
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(Hardlinks, WithoutSharedFilesTheChartIsAllThereIs) {
   const auto plain = scan({"nolinks"});
   const auto dedup = scan({"--deduplicate-hardlinks", "nolinks"});

@@ -97,6 +97,8 @@ TEST(ParseArgs, NamesAliasesAndValueForms) {
       {{"-q", "blksize"}, [](const Args& a) { return a.quantity == Quantity::BlockSize; }},
       {{"--quantity", "block-count"},
        [](const Args& a) { return a.quantity == Quantity::BlockCount; }},
+      {{"--quantity=item-count"}, [](const Args& a) { return a.quantity == Quantity::ItemCount; }},
+      {{"-q", "inodes"}, [](const Args& a) { return a.quantity == Quantity::ItemCount; }},
       {{"--min-ratio=0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"-m", "-0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"--threads=max"}, [](const Args& a) { return a.threads.kind == Threads::Max; }},
@@ -121,6 +123,19 @@ TEST(ParseArgs, PositionalsKeepTheirOrderAndMayFollowDoubleDash) {
   EXPECT_EQ(parsed_ok({"a", "--", "-x", "--help", "-"}).files,
             (std::vector<std::string>{"a", "-x", "--help", "-"}));
   EXPECT_FALSE(parsed_ok({"--", "-x"}).one_file_system);
+}
+
+TEST(ParseArgs, ExclusionsAreRepeatedAndTakeOneValueEach) {
+  const Args args = parsed_ok({"--exclude", "a", "d1", "--exclude=*.o", "--exclude-caches", "d2",
+                               "-X", "/dev/null", "--exclude-hidden"});
+  EXPECT_EQ(args.exclude, (std::vector<std::string>{"a", "*.o"}));
+  EXPECT_EQ(args.files, (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_TRUE(args.exclude_from.empty());
+  EXPECT_TRUE(args.exclude_caches);
+  EXPECT_TRUE(args.exclude_hidden);
+  const Args none = parsed_ok({});
+  EXPECT_TRUE(none.exclude.empty());
+  EXPECT_FALSE(none.exclude_caches || none.exclude_hidden);
 }
 
 TEST(ParseArgs, ColumnWidthTakesExactlyTwoValues) {
@@ -155,7 +170,7 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"--max-depth=", "7"}, "cannot parse integer from empty string"},
       {{"--width=-1"}, "invalid digit found in string"},
       {{"--width=18446744073709551616"}, "number too large to fit in target type"},
-      {{"--quantity=Block-Size"}, "apparent-size, block-size, block-count"},
+      {{"--quantity=Block-Size"}, "apparent-size, block-size, block-count, item-count"},
       {{"--bytes-format=Binary"}, "plain, metric, binary"},
       {{"--bytes-format=2"}, "plain, metric, binary"},
       {{"--json-input", "--quantity=block-count"}, "--quantity"},
@@ -163,6 +178,14 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"--json-input", "-H"}, "--deduplicate-hardlinks"},
       {{"--dedupe-links", "--json-input"}, "--deduplicate-hardlinks"},
       {{"--json-input", "--one-file-system"}, "--one-file-system"},
+      {{"--json-input", "--exclude=x"}, "--json-input excludes --exclude"},
+      {{"-X", "/dev/null", "--json-input"}, "--exclude-from"},
+      {{"--json-input", "--exclude-caches"}, "--json-input excludes --exclude-caches"},
+      {{"--exclude-hidden", "--json-input"}, "--exclude-hidden"},
+      {{"-X", "/nonexistent/patterns"},
+       "--exclude-from: cannot read '/nonexistent/patterns': No such file or directory"},
+      {{"--exclude"}, "--exclude"},
+      {{"--exclude-hidden=yes"}, "exclude-hidden"},
       {{"--total-width", "80", "--column-width", "20", "40"}, "--column-width"},
       {{"--column-width", "20", "40", "-w", "80"}, "--column-width"},
       {{"--omit-json-shared-summary", "--json-output"}, "--deduplicate-hardlinks"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "args/depth.hpp"
+#include "args/exclude_from.hpp"
 #include "args/fraction.hpp"
 #include "args/int_parse.hpp"
 #include "args/threads.hpp"
@@ -184,6 +185,20 @@ TEST(Fraction, RejectionMessages) {
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error().message(), error) << text;
   }
+}
+
+// As du reads -X: trailing white space goes, blank lines are skipped, leading blanks stay.
+TEST(ExcludeFrom, OnePatternALine) {
+  EXPECT_EQ(exclude_patterns("a\n\n  \n*.o  \r\n b\n\tc\t\nlast"),
+            (std::vector<std::string>{"a", "*.o", " b", "\tc", "last"}));
+  EXPECT_EQ(exclude_patterns(""), std::vector<std::string>{});
+  EXPECT_EQ(exclude_patterns("\n\r\n"), std::vector<std::string>{});
+}
+
+TEST(ExcludeFrom, AFileThatCannotBeReadIsNamedWithTheReason) {
+  EXPECT_EQ(read_exclude_file("/nonexistent/patterns").error(),
+            "cannot read '/nonexistent/patterns': No such file or directory");
+  EXPECT_EQ(read_exclude_file("/").error(), "cannot read '/': Is a directory");
 }
 
 }  // namespace

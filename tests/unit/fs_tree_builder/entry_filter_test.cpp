@@ -1,9 +1,11 @@
 #include "fs_tree_builder/entry_filter.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,6 +17,13 @@
 
 namespace vorn {
 namespace {
+
+void write_file(const std::string& path, std::string_view text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
 
 // Leaves out every entry called `name` and remembers what it was asked.
 class NameFilter : public fs_scan::EntryFilter {
@@ -109,6 +118,45 @@ TEST(EntryFilter, ALeftOutArgumentMeasuresAsNothing) {
   EXPECT_EQ(tree.size(), Bytes{0});
   EXPECT_TRUE(tree.children().empty());
   EXPECT_EQ(reporter.measured, 0);
+}
+
+// Leaves out every subdirectory whose file TAG begins with "yes".
+class TagFilter : public fs_scan::EntryFilter {
+ public:
+  bool excludes_root(std::string_view) const override { return false; }
+  bool excludes(const fs_scan::ListedDirectory&, std::string_view) const override { return false; }
+  bool looks_into_directories() const override { return true; }
+  bool excludes_subdirectory(const fs_scan::ListedSubdirectory& directory) const override {
+    char start[3];
+    return directory.read_file_start("TAG", start, sizeof start) == 3 &&
+           std::string_view(start, 3) == "yes";
+  }
+};
+
+TEST(EntryFilter, ASubdirectoryLeftOutForWhatItHoldsIsNeverListed) {
+  testing::TempTree t;
+  t.file("d/tagged/inner", 1000);
+  t.dir("d/other");
+  t.dir("d/short");
+  write_file(t.path("d/tagged/TAG"), "yes, a cache");
+  write_file(t.path("d/other/TAG"), "no");
+  write_file(t.path("d/short/TAG"), "ye");
+  t.dir("d/dir_tag/TAG");
+  t.dir("d/fifo_tag");
+  ASSERT_EQ(::mkfifo(t.path("d/fifo_tag/TAG").c_str(), 0600), 0);  // opening it would block
+  t.dir("d/linked");
+  t.symlink("../tagged/TAG", "d/linked/TAG");
+  CountingReporter reporter;
+  const auto tree = scan(t.path("d"), std::make_shared<TagFilter>(), reporter);
+
+  std::vector<std::string> names;
+  for (const auto& c : tree.children()) names.emplace_back(c.name().bytes());
+  std::sort(names.begin(), names.end());
+  // A tag reached through a symbolic link counts; one that is not a regular file does not.
+  EXPECT_EQ(names, (std::vector<std::string>{"dir_tag", "fifo_tag", "other", "short"}));
+  // d and the four kept directories with their TAG entries; nothing of the left-out two.
+  EXPECT_EQ(reporter.measured, 9);
+  EXPECT_EQ(reporter.errors, 0);
 }
 
 }  // namespace

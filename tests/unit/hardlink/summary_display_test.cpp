@@ -92,4 +92,21 @@ TEST(SummaryDisplay, BytesFollowTheFormatBlocksStayPlain) {
             "* Total shared size: 1500007 total, 1500000 exclusive\n");
 }
 
+// Every recorded file is one entry, so the shared amount is a count, written in the format.
+TEST(SummaryDisplay, ItemCountsNameTheirLastLineAndFollowTheFormat) {
+  std::vector<Record> records(1500, Record{1, 2, 2});
+  records.push_back({1, 3, 1});
+  const auto items = summarize<Items>(records);
+  ASSERT_TRUE(items);
+  EXPECT_EQ(summary_display(*items, BytesFormat::MetricUnits),
+            "Hardlinks detected! Some files have links outside this tree\n"
+            "* Number of shared inodes: 1501 total, 1500 exclusive\n"
+            "* Total number of links: 3003 total, 3001 detected, 3000 exclusive\n"
+            "* Total shared items: 1.5K total, 1.5K exclusive\n");
+  const auto one = summarize<Items>({{1, 2, 2}});
+  ASSERT_TRUE(one);
+  const std::string plain = summary_display(*one, BytesFormat::PlainNumber);
+  EXPECT_EQ(plain.substr(plain.rfind("* ")), "* Total shared items: 1\n");
+}
+
 }  // namespace vorn

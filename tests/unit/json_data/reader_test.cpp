@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{R"({"schema-version":"2026-04-02","tree":1})",
             "missing field `unit` at line 1 column 40"},
         Row{R"({"schema-version":"2026-04-02","tree":1,"unit":"kb"})",
-            "unknown variant `kb`, expected `bytes` or `blocks` at line 1 column 52"},
+            "unknown variant `kb`, expected one of `bytes`, `blocks`, `items` at line 1 column 52"},
         Row{R"({"schema-version":"2026-04-02","unit":7})",
             "invalid type: integer `7`, expected variant identifier at line 1 column 40"},
         Row{kHead + R"("unit":"bytes"})", "duplicate field `unit` at line 1 column 61"},
@@ -232,6 +232,31 @@ TEST(JsonReader, SharedPartIsReadAndPathsCollapse) {
   ASSERT_EQ(shared.details->size(), 1u);
   EXPECT_EQ((*shared.details)[0], (ReflectionEntry<Bytes>{2, 3, Bytes{4}, 2, {"/a", "/b"}}));
   EXPECT_EQ(shared.summary, (Summary<Bytes>{3, 4, 5, 6, 7, Bytes{8}, Bytes{9}}));
+}
+
+// A tree met before the unit is read as bytes first; items must come out of it unchanged.
+TEST(JsonReader, ItemCountsRoundTripWhereverTheUnitStands) {
+  using R = Reflection<std::string, Items>;
+  const JsonData original{
+      std::string("0.23.0"),
+      JsonTree<Items>{
+          R{"r", Items{3}, {R{"a", Items{1}, {}}, R{"b", Items{1}, {}}}},
+          JsonShared<Items>{std::nullopt, Summary<Items>{1, 1, 2, 2, 2, Items{1}, Items{1}}}}};
+  FILE* file = std::tmpfile();
+  ASSERT_TRUE(write_json_document(fileno(file), original));
+  ::lseek(fileno(file), 0, SEEK_SET);
+  auto back = read_json_document(fileno(file));
+  std::fclose(file);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, original);
+
+  auto late_unit =
+      read_text(R"({"schema-version":"2026-04-02","tree":{"name":"r","size":2,)"
+                R"("children":[{"name":"a","size":1,"children":[]}]},"unit":"items"})");
+  ASSERT_TRUE(late_unit) << late_unit.error();
+  const auto* body = std::get_if<JsonTree<Items>>(&late_unit->body);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->tree, (R{"r", Items{2}, {R{"a", Items{1}, {}}}}));
 }
 
 TEST(JsonReader, FailedReadHasNoPlace) {

@@ -18,6 +18,7 @@ TEST(Size, AdditionAndSubtractionWrapModulo2To64) {
 TEST(Size, DebugAndPlainTexts) {
   EXPECT_EQ(debug_text(Bytes{4096}), "Bytes(4096)");
   EXPECT_EQ(debug_text(Blocks{8}), "Blocks(8)");
+  EXPECT_EQ(debug_text(Items{3}), "Items(3)");
   EXPECT_EQ(plain_text(Bytes{0}), "0");
 }
 
