@@ -36,7 +36,8 @@
 namespace vorn {
 
 // Measures one path argument into a tree.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread = BuildHere>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report,
+          class Cull = KeepEveryNode, class Spread = BuildHere>
 struct FsTreeBuilder {
   // The path to measure, exactly as given (not normalised); it names the root node.
   std::string root;
@@ -45,13 +46,16 @@ struct FsTreeBuilder {
   const Report& reporter;
   // The depth limit, the one-file-system rule and the entry filter are read from here.
   const ScanOptions& options;
+  // Drops finished subtrees too small to be shown (tree_builder/cull_while_scanning.hpp);
+  // shared by the scans of all path arguments, whose sizes all count towards the total.
+  Cull* cull = nullptr;
   // Who else builds subdirectories (tree_builder.hpp); unused with BuildHere.
   const Spread* spread = nullptr;
 };
 
 // Builds entries of a directory that another process listed, on the rules of the scan
 // that process runs.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
 struct AdoptedBuild {
   SizeGetter size_getter;
   const HardlinksRecorder& hardlinks_recorder;
@@ -59,6 +63,7 @@ struct AdoptedBuild {
   const ScanOptions& options;
   // The path argument's device, with --one-file-system.
   std::optional<DeviceNumber> root_device;
+  Cull* cull = nullptr;
   const Spread* spread = nullptr;
 };
 
@@ -83,7 +88,7 @@ struct FsInfo {
 
   std::size_t child_count() const { return directory ? directory->size() : 0; }
   OsStringDisplay child_name(std::size_t i) const {
-    return OsStringDisplay(std::string(directory->entry_name(i)));
+    return OsStringDisplay(directory->entry_name(i));
   }
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };
@@ -181,9 +186,9 @@ struct JoinFsPath {
 }  // namespace fs_scan
 
 // Scans the root into a tree; never fails (failures are reported and leave zero sizes).
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
 DataTree<OsStringDisplay, S> build_tree(
-    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Spread> builder) {
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> builder) {
   using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
   const ScanOptions& options = builder.options;
   const fs_scan::EntryFilter* filter = options.filter.get();
@@ -203,59 +208,76 @@ DataTree<OsStringDisplay, S> build_tree(
   }
   const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
                       root_device, filter);
-  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath, Spread> tree{
-      .path = fs_scan::FsPath{nullptr, 0, builder.root},
-      .name = OsStringDisplay(builder.root),
-      .get_info = get_info,
-      .join_path = {},
-      .max_depth = options.max_depth,
-      .spread = builder.spread};
+  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath, Cull, Spread>
+      tree{.path = fs_scan::FsPath{nullptr, 0, builder.root},
+           .name = OsStringDisplay(builder.root),
+           .get_info = get_info,
+           .join_path = {},
+           .max_depth = options.max_depth,
+           .cull = builder.cull,
+           .spread = builder.spread};
   return build_tree(std::move(tree));
 }
 
 namespace fs_scan {
 
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
 struct AdoptedWalker {
   using Info = GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
-  using Walker =
-      tree_builder_detail::Walker<FsPath, OsStringDisplay, S, const Info&, JoinFsPath, Spread>;
+  using Walker = tree_builder_detail::Walker<FsPath, OsStringDisplay, S, const Info&, JoinFsPath,
+                                             Cull, Spread>;
 
-  explicit AdoptedWalker(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& b)
+  explicit AdoptedWalker(
+      const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& b)
       : get_info(b.size_getter, b.hardlinks_recorder, b.reporter, b.root_device,
                  b.options.filter.get()),
-        walker(get_info, join, b.spread) {}
+        cull(tree_builder_detail::culler(b.cull, keep)),
+        walker(get_info, join, cull, b.spread) {}
+
+  // Adds what no directory here counted to the culler's sum: the parent that would have
+  // counted it was listed elsewhere.
+  void count(S uncounted) const {
+    if constexpr (Cull::kCulls) cull.add(uncounted);
+  }
 
   Info get_info;
   JoinFsPath join;
+  KeepEveryNode keep;
+  Cull& cull;
   Walker walker;
 };
 
 }  // namespace fs_scan
 
 // The entries of `directory` (adopt_directory), each built with `depth` levels, in order.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
-std::vector<DataTree<OsStringDisplay, S>> build_entries(
-    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& build,
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
+typename DataTree<OsStringDisplay, S>::Children build_entries(
+    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& build,
     std::unique_ptr<fs_scan::Directory> directory, std::uint64_t depth) {
-  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Spread> w(build);
+  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> w(build);
   fs_scan::FsInfo<S> info{S{}, std::move(directory)};
   const std::size_t n = info.child_count();
   if (n == 0) return {};
-  return w.walker.children(fs_scan::FsPath{}, info, n, depth);
+  S uncounted{};
+  bool incomplete = false;
+  auto children = w.walker.children(fs_scan::FsPath{}, info, n, depth, uncounted, incomplete);
+  w.count(uncounted);
+  return children;
 }
 
 // The sizes of the whole subtrees of the entries of `directory`, summed; the parts measured
 // elsewhere go to `pending`.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Spread>
-S measure_entries(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread>& build,
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
+S measure_entries(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& build,
                   std::unique_ptr<fs_scan::Directory> directory,
                   typename Spread::Pending& pending) {
-  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Spread> w(build);
+  const fs_scan::AdoptedWalker<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> w(build);
   fs_scan::FsInfo<S> info{S{}, std::move(directory)};
   const std::size_t n = info.child_count();
   if (n == 0) return S{};
-  return w.walker.sum(fs_scan::FsPath{}, info, n, pending);
+  const S sum = w.walker.sum(fs_scan::FsPath{}, info, n, pending);
+  w.count(sum);
+  return sum;
 }
 
 }  // namespace vorn

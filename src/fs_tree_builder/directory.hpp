@@ -48,11 +48,11 @@ namespace vorn::fs_scan {
 // One listed entry: where its name lies in the shared buffer and its status, or the
 // error number of reading its status.
 struct Entry {
+  Metadata metadata;
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
   bool excluded = false;  // a subdirectory the filter left out for what it holds
-  Metadata metadata;
 };
 
 class Directory {

@@ -91,6 +91,17 @@ void abort_all(int status) {
   std::abort();
 }
 
+std::uint64_t sum_saturating(std::uint64_t value) {
+  const int size = world_size();
+  std::vector<std::uint64_t> all(static_cast<std::size_t>(size));
+  MPI_Allgather(&value, 1, MPI_UINT64_T, all.data(), 1, MPI_UINT64_T, MPI_COMM_WORLD);
+  std::uint64_t sum = 0;
+  for (const std::uint64_t v : all) {
+    if (__builtin_add_overflow(sum, v, &sum)) return ~std::uint64_t{0};
+  }
+  return sum;
+}
+
 int broadcast(int value) {
   MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
   return value;

@@ -22,6 +22,9 @@ std::vector<std::string> gather(std::string bytes);
 // Rank 0's value on every rank.
 int broadcast(int value);
 
+// The sum of every rank's value, saturating at 2^64 - 1, on every rank.
+std::uint64_t sum_saturating(std::uint64_t value);
+
 // Ends every rank's process with `status`: for a failure after which the ranks cannot meet
 // again.
 [[noreturn]] void abort_all(int status);

@@ -127,7 +127,6 @@ struct Engine::State {
   std::atomic<std::size_t> started{0};
   std::atomic<std::size_t> finished{0};
   std::atomic<bool> stop_requested{false};
-  std::atomic<std::uint64_t> global_met{0};
   struct AtomicCounters {
     std::atomic<std::uint64_t> items{0}, total{0}, errors{0}, linked{0}, shared{0};
   } remote;
@@ -227,9 +226,7 @@ void Engine::State::handle(Message& m) {
     case kGlobal: {
       WireReader in(m.bytes);
       const std::uint64_t met = in.u64();
-      if (met > global_met.load(std::memory_order_relaxed)) {
-        global_met.store(met, std::memory_order_relaxed);
-      }
+      if (hooks.heard) hooks.heard(met);
       return;
     }
     case kErrorLine:
@@ -318,9 +315,7 @@ void Engine::State::report(Clock::time_point now) {
   if (!hooks.met) return;
   std::uint64_t sum = met;
   for (std::size_t r = 1; r < reports.size(); ++r) sum = saturating_add(sum, reports[r].met);
-  if (sum > global_met.load(std::memory_order_relaxed)) {
-    global_met.store(sum, std::memory_order_relaxed);
-  }
+  if (hooks.heard) hooks.heard(sum);
   if (sum == last_global) return;
   last_global = sum;
   WireWriter out;
@@ -399,10 +394,6 @@ Counters Engine::remote_counters() const {
                   .errors = r.errors.load(std::memory_order_relaxed),
                   .linked = r.linked.load(std::memory_order_relaxed),
                   .shared = r.shared.load(std::memory_order_relaxed)};
-}
-
-std::uint64_t Engine::global_met() const {
-  return state_->global_met.load(std::memory_order_relaxed);
 }
 
 void Engine::builds_done(const std::vector<UnitKey>& given) {

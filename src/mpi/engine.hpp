@@ -58,6 +58,8 @@ struct EngineHooks {
   std::function<Counters()> counters;
   // The part of the total this rank has met, when subtrees are dropped while scanning.
   std::function<std::uint64_t()> met;
+  // The sum of every rank's part, as rank 0 last heard; set with `met`.
+  std::function<void(std::uint64_t)> heard;
 };
 
 class Engine {
@@ -78,8 +80,6 @@ class Engine {
 
   // On rank 0: the other ranks' counters, summed.
   Counters remote_counters() const;
-  // The total met by all ranks as last heard, a lower bound of the tree's total.
-  std::uint64_t global_met() const;
 
   // On rank 0, once its own builds are done: the units they gave away.
   void builds_done(const std::vector<UnitKey>& given);

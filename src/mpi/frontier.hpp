@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -104,9 +105,15 @@ class Frontier {
     return before != kAway;
   }
 
+  // A child built here holds a part built elsewhere. Any thread.
+  void mark_incomplete() { incomplete_.store(true, std::memory_order_relaxed); }
+  // After collect: whether some child is a placeholder or holds one.
+  bool incomplete() const { return !given_.empty() || incomplete_.load(std::memory_order_relaxed); }
+
   // After the loop over the entries: the slot of each entry given away gets its placeholder.
-  template <class Tree>
-  void collect(std::vector<Tree>& children) {
+  template <class Children>
+  void collect(Children& children) {
+    using Tree = std::remove_cvref_t<decltype(children[0])>;
     close();
     for (const Given& g : given_) {
       for (std::size_t j = 0; j < g.indices.size(); ++j) {
@@ -146,6 +153,7 @@ class Frontier {
   ExportLog& log_;
   std::unique_ptr<std::atomic<std::uint8_t>[]> state_;
   std::atomic<std::size_t> free_{0};
+  std::atomic<bool> incomplete_{false};
   // Appended by the giving side under the registry's lock while registered; read after.
   std::vector<Given> given_;
   std::size_t slot_ = 0;  // place in the registry's shard

@@ -9,6 +9,11 @@
 // then the one one process builds. The hardlink records are merged by owner
 // (mpi/merged_hardlinks.hpp), and rank 0 runs the steps every scanning run shares
 // (app/show_scan.hpp) and writes the product; the other ranks write nothing.
+//
+// With a minimum ratio every rank drops what can never be shown as soon as it is finished
+// (mpi/distributed_cull.hpp), so neither the fragments nor rank 0 carry it. Should the total
+// wrap past 2^64, rank 0 builds the tree again alone, keeping every node, as one process
+// would (app/sub.hpp).
 #include <tbb/task_arena.h>
 
 #include <cstdint>
@@ -24,14 +29,19 @@
 #include "data_tree/retain.hpp"
 #include "fs_tree_builder.hpp"
 #include "fs_tree_builder/scan_options.hpp"
+#include "hardlink/ignorant.hpp"
 #include "mpi/assembly.hpp"
 #include "mpi/collective.hpp"
+#include "mpi/distributed_cull.hpp"
 #include "mpi/engine.hpp"
 #include "mpi/forwarding.hpp"
 #include "mpi/merged_hardlinks.hpp"
 #include "mpi/spread.hpp"
 #include "mpi/stats.hpp"
 #include "mpi/unit_build.hpp"
+#include "reporter/error_only_reporter.hpp"
+#include "reporter/error_report.hpp"
+#include "tree_builder/cull_while_scanning.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
 #include "util/runtime_error.hpp"
@@ -54,12 +64,18 @@ struct MpiSub {
 
  private:
   using Tree = DataTree<OsStringDisplay, S>;
+  template <class Cull>
+  Expected<void, RuntimeError> run_with(Cull* cull);
   // Every path argument's tree, with placeholders, and the units their builds gave away.
-  std::vector<Tree> scan_all(Registry& registry, std::vector<UnitKey>& given) const;
+  template <class Cull>
+  std::vector<Tree> scan_all(Registry& registry, Cull* cull, std::vector<UnitKey>& given) const;
+  // Rank 0 alone, every node kept, nothing reported or recorded again.
+  std::vector<Tree> scan_alone() const;
 };
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
-auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registry,
+template <class Cull>
+auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registry, Cull* cull,
                                                                std::vector<UnitKey>& given) const
     -> std::vector<Tree> {
   std::vector<Tree> trees;
@@ -70,12 +86,13 @@ auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registr
       root_device = m.dev;
     }
     const Spread spread(registry, root_device);
-    trees.push_back(build_tree(FsTreeBuilder<S, SizeGetter, HardlinksHandler, Report, Spread>{
+    trees.push_back(build_tree(FsTreeBuilder<S, SizeGetter, HardlinksHandler, Report, Cull, Spread>{
         .root = path,
         .size_getter = size_getter,
         .hardlinks_recorder = hardlinks_handler,
         .reporter = reporter,
         .options = options,
+        .cull = cull,
         .spread = &spread}));
     for (const UnitKey& key : spread.given()) given.push_back(key);
   }
@@ -83,17 +100,42 @@ auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registr
 }
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_alone() const -> std::vector<Tree> {
+  const ErrorOnlyReporter<void (*)(ErrorReport)> silent{[](ErrorReport) {}};
+  std::vector<Tree> trees;
+  for (const auto& path : files) {
+    trees.push_back(build_tree(
+        FsTreeBuilder<S, SizeGetter, Ignorant, decltype(silent)>{.root = path,
+                                                                 .size_getter = size_getter,
+                                                                 .hardlinks_recorder = Ignorant{},
+                                                                 .reporter = silent,
+                                                                 .options = options}));
+  }
+  return trees;
+}
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::run() && {
-  const int rank = world_rank();
   if (files.empty()) files.emplace_back(".");
+  if (options.min_ratio > 0.0f) {
+    DistributedCull<S> cull(options.min_ratio);
+    return run_with(&cull);
+  }
+  return run_with(static_cast<KeepEveryNode*>(nullptr));
+}
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+template <class Cull>
+Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::run_with(Cull* cull) {
+  const int rank = world_rank();
   Registry registry(static_cast<std::uint64_t>(rank), world_size() > 1);
-  const UnitBuilder<S, SizeGetter, HardlinksHandler, Report> units{
+  const UnitBuilder<S, SizeGetter, HardlinksHandler, Report, Cull> units{
       .size_getter = size_getter,
       .hardlinks_recorder = hardlinks_handler,
       .reporter = reporter,
       .options = options,
+      .cull = cull,
       .registry = registry};
-  std::unique_ptr<Engine> engine;
   EngineHooks hooks{.run_unit = [&](std::string_view bytes) { return units.build(bytes); }};
   if constexpr (requires { reporter.progress(); }) {
     if (rank != 0) {
@@ -107,13 +149,17 @@ Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::ru
       };
     }
   }
-  engine = std::make_unique<Engine>(registry, tbb::task_arena(tbb::task_arena::attach{}),
-                                    std::move(hooks));
+  if constexpr (Cull::kCulls) {
+    hooks.met = [cull] { return cull->met(); };
+    hooks.heard = [cull](std::uint64_t total) { cull->hear(total); };
+  }
+  auto engine = std::make_unique<Engine>(registry, tbb::task_arena(tbb::task_arena::attach{}),
+                                         std::move(hooks));
   set_forwarding_engine(engine.get());
   std::vector<Tree> trees;
   if (rank == 0) {
     std::vector<UnitKey> given;
-    trees = scan_all(registry, given);
+    trees = scan_all(registry, cull, given);
     engine->builds_done(given);
   }
   engine->serve();
@@ -124,6 +170,12 @@ Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::ru
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
   if (stats) write_stats(engine->stats());
   engine.reset();
+  if constexpr (Cull::kCulls) {
+    const std::uint64_t all_parts = sum_saturating(cull->met());
+    S total{};
+    for (const Tree& t : trees) total += t.size();
+    if (rank == 0 && !cull->exact_for(total, all_parts)) trees = scan_alone();
+  }
   const bool keep_all =
       std::holds_alternative<JsonOutput>(output) && std::get<JsonOutput>(output).shared_details;
   auto merged = merge_hardlinks(std::move(hardlinks_handler), keep_all);

@@ -31,10 +31,12 @@ class Spread {
   }
 
   // A node below which some subtrees were measured elsewhere: its size as measured here,
-  // and one marker child per unit still to be added.
+  // and one marker child per unit still to be added; `incomplete` is set when there is one.
   template <class Tree>
-  Tree folded(typename Tree::NameType name, typename Tree::SizeType size, Pending& pending) const {
+  Tree folded(typename Tree::NameType name, typename Tree::SizeType size, Pending& pending,
+              bool& incomplete) const {
     if (pending.keys.empty()) return Tree::file(std::move(name), size);
+    incomplete = true;
     std::vector<Tree> markers;
     markers.reserve(pending.keys.size());
     for (const UnitKey& key : pending.keys) {

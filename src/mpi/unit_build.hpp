@@ -19,13 +19,14 @@
 
 namespace vorn::mpi {
 
-// What a rank needs to build units: the scan's getter, handler, reporter and options.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+// What a rank needs to build units: the scan's getter, handler, reporter, options and culler.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull>
 struct UnitBuilder {
   SizeGetter size_getter;
   const HardlinksRecorder& hardlinks_recorder;
   const Report& reporter;
   const ScanOptions& options;
+  Cull* cull;
   Registry& registry;
 
   // The fragment of the unit in `bytes`.
@@ -34,12 +35,13 @@ struct UnitBuilder {
     if (!unit) malformed_message();
     const UnitHeader header = unit->header();
     const Spread spread(registry, header.root_device);
-    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Spread> build{
+    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> build{
         .size_getter = size_getter,
         .hardlinks_recorder = hardlinks_recorder,
         .reporter = reporter,
         .options = options,
         .root_device = header.root_device,
+        .cull = cull,
         .spread = &spread};
     fs_scan::Listing listing = unit->adopt(options.filter.get());
     // The directory could not be opened again (it is only opened to read entries' status):
