@@ -225,7 +225,7 @@ class Walker {
     auto& children = tree.children_mut();
     const auto kept = std::remove_if(children.begin(), children.end(), [&](const Tree& c) {
       if constexpr (Spread::kSpreads) {
-        return c.name() == Name{};
+        return spread_->is_stand_in(c.name());
       } else {
         return cull_.drops(c.size());
       }

@@ -102,6 +102,8 @@ class Engine {
     std::uint64_t requests_sent = 0;
     std::uint64_t messages_sent = 0;
     std::uint64_t bytes_sent = 0;
+    // Files whose links were met by several ranks, merged here (mpi/merged_hardlinks.hpp).
+    std::uint64_t joined_links = 0;
   };
   Stats stats() const;
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,9 +56,10 @@ void write_record(WireWriter& out, const InodeKey& key, const Value<S>& value) {
   for (const auto& path : value.paths) out.bytes(path);
 }
 
-// Adds every record in `bytes` to `list`, path by path, as the scan would have.
-template <Size S>
-void read_records(std::string_view bytes, HardlinkList<S>& list) {
+// Adds every record in `bytes` to `list`, path by path, as the scan would have, calling
+// met(key) for each record.
+template <Size S, class Met>
+void read_records(std::string_view bytes, HardlinkList<S>& list, const Met& met) {
   WireReader in(bytes);
   while (in.ok() && !in.at_end()) {
     const std::uint64_t ino = in.u64();
@@ -69,6 +71,7 @@ void read_records(std::string_view bytes, HardlinkList<S>& list) {
     for (std::uint64_t p = 0; p < paths; ++p) {
       (void)list.add(ino, dev, size, links, std::string(in.bytes()));
     }
+    met(InodeKey{ino, dev});
   }
   if (!in.ok()) malformed_message();
 }
@@ -116,15 +119,16 @@ void read_owner_part(std::string_view bytes, MergedHardlinks<S>& into, HardlinkL
     x.paths = in.u64();
     into.excess.push_back(std::move(x));
   }
-  read_records(in.rest(), list);
+  read_records(in.rest(), list, [](const InodeKey&) {});
 }
 
 }  // namespace merge_detail
 
 // Collective: every rank's records merged by their owners; rank 0 gets what its output
-// needs (every record when `keep_all`), the other ranks an empty handler.
+// needs (every record when `keep_all`), the other ranks an empty handler. `joined` counts the
+// files this rank merged whose links were met by more than one rank.
 template <Size S>
-MergedHardlinks<S> merge_hardlinks(Aware<S> local, bool keep_all) {
+MergedHardlinks<S> merge_hardlinks(Aware<S> local, bool keep_all, std::uint64_t& joined) {
   const int ranks = world_size();
   std::vector<WireWriter> parts(static_cast<std::size_t>(ranks));
   local.list().for_each([&](const InodeKey& key, const Value<S>& value) {
@@ -134,8 +138,17 @@ MergedHardlinks<S> merge_hardlinks(Aware<S> local, bool keep_all) {
   std::vector<std::string> out;
   for (auto& p : parts) out.push_back(std::move(p).take());
   HardlinkList<S> owned;
-  for (const std::string& bytes : exchange(std::move(out))) {
-    merge_detail::read_records(bytes, owned);
+  const auto received = exchange(std::move(out));
+  // The first rank that sent each file, until a second one does.
+  std::unordered_map<InodeKey, std::size_t, InodeKeyHash> first;
+  for (std::size_t r = 0; r < received.size(); ++r) {
+    merge_detail::read_records(received[r], owned, [&](const InodeKey& key) {
+      const auto [at, inserted] = first.emplace(key, r);
+      if (!inserted && at->second != r && at->second != received.size()) {
+        ++joined;
+        at->second = received.size();
+      }
+    });
   }
   Aware<S> merged(std::move(owned));
   const std::vector<ExcessPaths> excess = merged.settle_link_counts();
@@ -151,7 +164,7 @@ MergedHardlinks<S> merge_hardlinks(Aware<S> local, bool keep_all) {
 }
 
 // A run that counts every link has nothing to merge.
-inline Ignorant merge_hardlinks(Ignorant, bool) {
+inline Ignorant merge_hardlinks(Ignorant, bool, std::uint64_t&) {
   return {};
 }
 

@@ -168,7 +168,7 @@ Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::ru
   if (rank == 0) assemble(trees, engine->take_fragments());
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
-  if (stats) write_stats(engine->stats());
+  Engine::Stats spread = engine->stats();
   engine.reset();
   if constexpr (Cull::kCulls) {
     const std::uint64_t all_parts = sum_saturating(cull->met());
@@ -178,7 +178,8 @@ Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::ru
   }
   const bool keep_all =
       std::holds_alternative<JsonOutput>(output) && std::get<JsonOutput>(output).shared_details;
-  auto merged = merge_hardlinks(std::move(hardlinks_handler), keep_all);
+  auto merged = merge_hardlinks(std::move(hardlinks_handler), keep_all, spread.joined_links);
+  if (stats) write_stats(spread);
   if (rank != 0) return {};
   Tree tree;
   if (trees.size() == 1) {

@@ -46,6 +46,12 @@ class Spread {
     return Tree::from_parts(std::move(name), size, std::move(markers));
   }
 
+  // Whether a child is the nameless stand-in of one the cull dropped.
+  template <class Name>
+  bool is_stand_in(const Name& name) const {
+    return NameCodec<Name>::raw(name).empty();
+  }
+
   // The units this build gave away; call once it is finished.
   std::vector<UnitKey> given() const { return log_.take(); }
 

@@ -22,7 +22,7 @@ Metadata read_status(WireReader& in) {
   m.is_dir = in.flag();
   m.dev = in.u64();
   m.ino = in.u64();
-  m.nlink = in.u64();
+  m.nlink = static_cast<std::uint32_t>(in.u64());
   m.len = in.u64();
   m.blocks = in.u64();
   m.mount_root = in.flag();

@@ -1,0 +1,225 @@
+// vorn-mpi against vorn: one tree scanned by one process and by 1, 2 and 4 ranks must give the
+// same product byte for byte, the same error lines (each whole; their order is free, as it
+// is between vorn's own workers) and the same exit status. The tree is made to be spread:
+// one thread per rank leaves the first rank unclaimed subdirectories to give away, hardlinks
+// join files in distant directories, locked directories fail on whichever rank lists them,
+// and a 10,000-level chain and a directory of 200,000 entries sit beside them. --mpi-stats
+// shows that units did travel and that links met by different ranks were merged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e/run_vorn.hpp"
+#include "e2e/scan_support.hpp"
+#include "support/temp_tree.hpp"
+
+namespace vorn {
+namespace {
+
+using testing::TempTree;
+
+#ifdef VORN_MPI_BINARY
+constexpr const char* kMpiBinary = VORN_MPI_BINARY;
+constexpr const char* kMpiexec = VORN_MPIEXEC;
+#else
+constexpr const char* kMpiBinary = "";
+constexpr const char* kMpiexec = "";
+#endif
+
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+// Root lists any directory, so the runs drop to nobody when they can: locked directories
+// then fail as they would for a user.
+std::vector<std::string> as_user(std::vector<std::string> argv) {
+  if (::geteuid() == 0 && ::access(kSetpriv, X_OK) == 0) {
+    argv.insert(argv.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  return argv;
+}
+
+// One loopback host, shared memory between ranks, every rank free to use every processor
+// (by default Open MPI binds a job of two ranks or fewer to one core each).
+std::vector<std::string> mpirun(int ranks) {
+  return {kMpiexec, "-q", "--oversubscribe", "--bind-to", "none", "--mca", "btl", "self,vader",
+          "--mca", "pml", "ob1", "-n", std::to_string(ranks), kMpiBinary, "--mpi-stats"};
+}
+
+const std::vector<std::string> kEnvironment{
+    "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+    // Open MPI reads its settings below HOME, which nobody may not enter.
+    "HOME=/tmp",
+    // Open MPI keeps what it allocates until the process ends; only vorn's leaks matter, and
+    // the vorn runs of the same tests check those.
+    "ASAN_OPTIONS=detect_leaks=0"};
+
+struct Spread {
+  std::uint64_t units_taken = 0;
+  std::uint64_t joined_files = 0;
+};
+
+// The number after `label` in `line`.
+std::uint64_t number_after(const std::string& line, const std::string& label) {
+  const auto at = line.find(label);
+  return at == std::string::npos ? 0 : std::stoull(line.substr(at + label.size()));
+}
+
+// Takes the --mpi-stats lines ("[mpi] rank R: took T units, ..., joined J files linked on
+// several ranks", each after its status-line clearing) out of `err` and sums them.
+Spread take_stats(std::string& err) {
+  Spread spread;
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const auto end = err.find('\n', start);
+    const std::string line = err.substr(start, end == std::string::npos ? end : end + 1 - start);
+    start = end == std::string::npos ? err.size() : end + 1;
+    if (line.find("[mpi] rank ") == std::string::npos) {
+      kept += line;
+      continue;
+    }
+    spread.units_taken += number_after(line, "took ");
+    spread.joined_files += number_after(line, "joined ");
+  }
+  err = kept;
+  return spread;
+}
+
+// The lines of standard error in order of their text: workers of one process already write
+// them in no fixed order.
+std::vector<std::string> sorted_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= err.size()) {
+    const auto end = std::min(err.find('\n', start), err.size());
+    lines.push_back(err.substr(start, end - start));
+    start = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Runs vorn, then vorn-mpi on 1, 2 and 4 ranks, in `cwd`, and compares; the spread of the
+// 4-rank run.
+Spread compare(const std::string& cwd, std::vector<std::string> args) {
+  args.insert(args.begin(), "--threads=1");
+  std::vector<std::string> plain{VORN_BINARY};
+  plain.insert(plain.end(), args.begin(), args.end());
+  const auto expected = test::run_process(as_user(plain), "", cwd, kEnvironment);
+  Spread spread;
+  for (const int ranks : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    auto argv = mpirun(ranks);
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = test::run_process(as_user(argv), "", cwd, kEnvironment);
+    spread = take_stats(r.err);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(sorted_lines(r.err), sorted_lines(expected.err));
+    // The status line is cleared last, after every error line.
+    EXPECT_TRUE(r.err.ends_with("\r\r")) << r.err;
+    EXPECT_EQ(r.status, expected.status);
+  }
+  return spread;
+}
+
+// The fixtures live in memory when they can: the comparison does not depend on the file
+// system, and on a loaded disk 200,000 files take seconds to make and remove.
+std::string fixture_base() {
+  struct stat st {};
+  return ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0
+             ? "/dev/shm"
+             : "";
+}
+
+class ScaleOut : public ::testing::Test {
+ protected:
+  // 32 directories of 6 subdirectories of 16 files, hardlinks between directories far apart
+  // and one to a file outside, two locked directories, and a 10,000-level chain.
+  static void SetUpTestSuite() {
+    tree_ = new TempTree(fixture_base());
+    for (int d = 0; d < 32; ++d) {
+      for (int s = 0; s < 6; ++s) {
+        for (int f = 0; f < 16; ++f) {
+          tree_->file(dir(d, s) + "/f" + std::to_string(f), 100 * (d + 1) + 10 * s + f);
+        }
+      }
+    }
+    for (int i = 0; i < 16; ++i) tree_->hardlink(dir(i, 0) + "/f0", dir(31 - i, 5) + "/l");
+    tree_->hardlink(dir(7, 2) + "/f1", "outside");
+    tree_->file(dir(5, 3) + "/locked/inside", 3000);
+    tree_->lock(dir(5, 3) + "/locked");
+    tree_->dir(dir(17, 1) + "/shut");
+    tree_->lock(dir(17, 1) + "/shut");
+    tree_->dir("chain");
+    ::close(tree_->chain("chain", {.levels = 10000, .file_per_level = true}));
+    // Nobody must reach the tree to scan it.
+    ::chmod(tree_->root().c_str(), 0755);
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  static std::string dir(int d, int s) {
+    return "spread/d" + std::to_string(d) + "/s" + std::to_string(s);
+  }
+
+  void SetUp() override {
+    if (std::string(kMpiBinary).empty()) GTEST_SKIP() << "vorn-mpi was not built (no MPI found)";
+    if (::access(kMpiexec, X_OK) != 0) GTEST_SKIP() << "no mpirun found";
+  }
+
+  static TempTree* tree_;
+};
+TempTree* ScaleOut::tree_ = nullptr;
+
+TEST_F(ScaleOut, HardlinksMetByDifferentRanksCountOnce) {
+  const auto spread = compare(tree_->root(), test::exact_chart({"-H", "--min-ratio=0", "spread"}));
+  EXPECT_GT(spread.units_taken, 0u);
+  EXPECT_GT(spread.joined_files, 0u);
+}
+
+TEST_F(ScaleOut, DocumentOfSeveralPathsWithTheChainWhole) {
+  const auto spread = compare(tree_->root(), {"--json-output", "-H", "--min-ratio=0",
+                                              "--max-depth=inf", "spread", "chain", "missing"});
+  EXPECT_GT(spread.units_taken, 0u);
+}
+
+TEST_F(ScaleOut, ItemCountsWithExclusions) {
+  compare(tree_->root(), {"--quantity=item-count", "--exclude=s3", "--exclude-hidden",
+                          "--max-depth=3", "--min-ratio=0", "spread"});
+}
+
+// One directory of 200,000 entries beside a small tree, in the default chart.
+TEST(ScaleOutWide, OneDirectoryOfTwoHundredThousandEntries) {
+  if (std::string(kMpiBinary).empty()) GTEST_SKIP() << "vorn-mpi was not built (no MPI found)";
+  if (::access(kMpiexec, X_OK) != 0) GTEST_SKIP() << "no mpirun found";
+  TempTree tree(fixture_base());
+  for (int d = 0; d < 8; ++d) tree.file("small/d" + std::to_string(d) + "/f", 5000 * (d + 1));
+  tree.dir("big");
+  // Made relative to the directory's descriptor: 200,000 paths resolved one by one would
+  // take most of the test's time.
+  const int big = ::open(tree.path("big").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(big, 0);
+  const std::string data(2000, 'x');
+  for (int i = 0; i < 200000; ++i) {
+    const int fd =
+        ::openat(big, ("e" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    if (i % 1000 == 0) {
+      ASSERT_EQ(::write(fd, data.data(), i / 100), i / 100);
+    }
+    ::close(fd);
+  }
+  ::close(big);
+  ::chmod(tree.root().c_str(), 0755);
+  compare(tree.root(), {"--quantity=apparent-size", "--bytes-format=plain", "--total-width=80",
+                        "big", "small"});
+}
+
+}  // namespace
+}  // namespace vorn
