@@ -93,7 +93,10 @@ struct FsInfo {
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };
 
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+// With kDeferStatus (a spread scan), large directories are listed deferred
+// (fs_tree_builder/directory.hpp) and each entry reads its own status here.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report,
+          bool kDeferStatus = false>
 class GetInfo {
  public:
   GetInfo(const SizeGetter& getter, const HardlinksRecorder& hardlinks, const Report& reporter,
@@ -108,6 +111,9 @@ class GetInfo {
     Metadata metadata;
     int error = 0;
     if (path.parent) {
+      if constexpr (kDeferStatus) {
+        if (path.parent->entry(path.index).error == kUnread) path.parent->read_status(path.index);
+      }
       const Entry& e = path.parent->entry(path.index);
       error = e.error;
       metadata = e.metadata;
@@ -115,6 +121,7 @@ class GetInfo {
       error = read_metadata(path.root.data(), metadata);
     }
     if (error != 0) {
+      done_with_parent(path);
       report_error(Operation::SymlinkMetadata, path.full(), error);
       return {};
     }
@@ -130,12 +137,21 @@ class GetInfo {
     reporter_.report(SizeMeasured<S>{size});
     if (!metadata.is_dir) {
       hardlinks_.record(metadata, size, reporter_, [&path] { return path.full(); });
+      done_with_parent(path);
       return {size, nullptr};
     }
     return {size, list(path, metadata)};
   }
 
  private:
+  // An entry of a deferred directory that opens nothing gives up its hold on the descriptor
+  // (a subdirectory does so when it opens).
+  static void done_with_parent(const FsPath& path) {
+    if constexpr (kDeferStatus) {
+      if (path.parent && path.parent->deferred()) path.parent->release_opening();
+    }
+  }
+
   std::unique_ptr<Directory> list(const FsPath& path, const Metadata& metadata) const {
     if (root_device_ && metadata.dev != *root_device_) {
       // Not opened at all: the parent no longer waits for this one.
@@ -145,9 +161,10 @@ class GetInfo {
     Listing listing;
     if (path.parent) {
       listing = open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index),
-                              metadata, filter_);
+                              metadata, filter_, kDeferStatus);
     } else {
-      listing = open_and_list(nullptr, path.root, path.root.data(), metadata, filter_);
+      listing =
+          open_and_list(nullptr, path.root, path.root.data(), metadata, filter_, kDeferStatus);
     }
     if (!listing.directory) {
       report_error(Operation::ReadDirectory, path.full(), listing.open_error);
@@ -189,7 +206,7 @@ struct JoinFsPath {
 template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
 DataTree<OsStringDisplay, S> build_tree(
     FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> builder) {
-  using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report, Spread::kSpreads>;
   const ScanOptions& options = builder.options;
   const fs_scan::EntryFilter* filter = options.filter.get();
   if (filter && filter->excludes_root(builder.root)) {
@@ -223,7 +240,7 @@ namespace fs_scan {
 
 template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
 struct AdoptedWalker {
-  using Info = GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  using Info = GetInfo<S, SizeGetter, HardlinksRecorder, Report, Spread::kSpreads>;
   using Walker = tree_builder_detail::Walker<FsPath, OsStringDisplay, S, const Info&, JoinFsPath,
                                              Cull, Spread>;
 

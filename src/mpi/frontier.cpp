@@ -146,8 +146,8 @@ std::optional<std::string> Registry::give() {
   const UnitKey key{.rank = rank_, .id = next_id_++};
   std::string bytes =
       encode_unit(UnitHeader{.key = key, .depth = f->depth_, .root_device = f->root_device_},
-                  f->directory_, taken);
-  // The subdirectories will never open here: the directory need not keep its descriptor
+                  f->directory_, taken, !f->directory_.deferred());
+  // The entries given will never be built here: the directory need not keep its descriptor
   // for them.
   for (std::size_t i = 0; i < taken.size(); ++i) f->directory_.release_opening();
   f->log_.add(key);

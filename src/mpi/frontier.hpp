@@ -137,7 +137,11 @@ class Frontier {
     std::vector<std::size_t> indices;
   };
 
+  // A subdirectory whose status was read, or any entry of a deferred directory: those go as
+  // names, their statuses read where they are built. The entries of a deferred directory are
+  // not looked at, since their builders write them.
   bool exportable(std::size_t k) const {
+    if (directory_.deferred()) return true;
     const fs_scan::Entry& e = directory_.entry(k);
     return e.error == 0 && e.metadata.is_dir;
   }

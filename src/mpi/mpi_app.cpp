@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <sched.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
@@ -44,6 +45,19 @@ std::optional<std::size_t> requested_threads(const Args& args, bool first) {
   return std::nullopt;
 }
 
+// mpirun binds each rank of a job of one or two ranks to one core unless told otherwise,
+// which leaves a pool of threads one processor to share; rank 0 says so once.
+void warn_of_one_processor(const Args& args) {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return;
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const bool one_thread = args.threads.kind == Threads::Fixed && args.threads.count == 1;
+  if (CPU_COUNT(&set) != 1 || online <= 1 || one_thread) return;
+  write_all(STDERR_FILENO, fmt::format("warning: rank 0 may run on 1 of the {} processors (mpirun "
+                                       "binds small jobs to cores); pass --bind-to none\n",
+                                       online));
+}
+
 template <class F>
 Expected<void, RuntimeError> without_allocation_failure(F&& work) {
   try {
@@ -74,6 +88,7 @@ Expected<void, RuntimeError> MpiApp::run() && {
 
   const OutputMode output = output_mode(args_);
   const ScanOptions options = scan_options(args_);
+  if (first) warn_of_one_processor(args_);
   const auto threads = requested_threads(args_, first);
   run_with_large_stack([&] {
     WorkerPool pool(threads);

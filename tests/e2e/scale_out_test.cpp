@@ -46,8 +46,9 @@ std::vector<std::string> as_user(std::vector<std::string> argv) {
 // One loopback host, shared memory between ranks, every rank free to use every processor
 // (by default Open MPI binds a job of two ranks or fewer to one core each).
 std::vector<std::string> mpirun(int ranks) {
-  return {kMpiexec, "-q", "--oversubscribe", "--bind-to", "none", "--mca", "btl", "self,vader",
-          "--mca", "pml", "ob1", "-n", std::to_string(ranks), kMpiBinary, "--mpi-stats"};
+  return {kMpiexec, "-q",  "--oversubscribe",     "--bind-to", "none",
+          "--mca",  "btl", "self,vader",          "--mca",     "pml",
+          "ob1",    "-n",  std::to_string(ranks), kMpiBinary,  "--mpi-stats"};
 }
 
 const std::vector<std::string> kEnvironment{
@@ -127,6 +128,20 @@ Spread compare(const std::string& cwd, std::vector<std::string> args) {
   return spread;
 }
 
+// Why no job can be run here, or nothing: vorn-mpi missing, mpirun missing, or mpirun unable
+// to start even one rank (a build sandbox without shared memory, say).
+std::string cannot_run() {
+  if (std::string(kMpiBinary).empty()) return "vorn-mpi was not built (no MPI library found)";
+  if (::access(kMpiexec, X_OK) != 0) return "no mpirun found";
+  static const test::RunResult probe = [] {
+    auto argv = mpirun(1);
+    argv.push_back("--version");
+    return test::run_process(as_user(argv), "", "/", kEnvironment);
+  }();
+  if (probe.status != 0) return "mpirun cannot start a job here: " + probe.err;
+  return "";
+}
+
 // The fixtures live in memory when they can: the comparison does not depend on the file
 // system, and on a loaded disk 200,000 files take seconds to make and remove.
 std::string fixture_base() {
@@ -169,8 +184,7 @@ class ScaleOut : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (std::string(kMpiBinary).empty()) GTEST_SKIP() << "vorn-mpi was not built (no MPI found)";
-    if (::access(kMpiexec, X_OK) != 0) GTEST_SKIP() << "no mpirun found";
+    if (const std::string why = cannot_run(); !why.empty()) GTEST_SKIP() << why;
   }
 
   static TempTree* tree_;
@@ -196,8 +210,7 @@ TEST_F(ScaleOut, ItemCountsWithExclusions) {
 
 // One directory of 200,000 entries beside a small tree, in the default chart.
 TEST(ScaleOutWide, OneDirectoryOfTwoHundredThousandEntries) {
-  if (std::string(kMpiBinary).empty()) GTEST_SKIP() << "vorn-mpi was not built (no MPI found)";
-  if (::access(kMpiexec, X_OK) != 0) GTEST_SKIP() << "no mpirun found";
+  if (const std::string why = cannot_run(); !why.empty()) GTEST_SKIP() << why;
   TempTree tree(fixture_base());
   for (int d = 0; d < 8; ++d) tree.file("small/d" + std::to_string(d) + "/f", 5000 * (d + 1));
   tree.dir("big");
@@ -217,8 +230,8 @@ TEST(ScaleOutWide, OneDirectoryOfTwoHundredThousandEntries) {
   }
   ::close(big);
   ::chmod(tree.root().c_str(), 0755);
-  compare(tree.root(), {"--quantity=apparent-size", "--bytes-format=plain", "--total-width=80",
-                        "big", "small"});
+  compare(tree.root(),
+          {"--quantity=apparent-size", "--bytes-format=plain", "--total-width=80", "big", "small"});
 }
 
 }  // namespace

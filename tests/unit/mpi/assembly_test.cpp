@@ -27,7 +27,8 @@ Tree dir(const std::string& name, std::uint64_t own, std::vector<Tree> children)
 }
 
 // A fragment of trees; an entry without a tree is one the other rank's filter left out.
-std::string fragment(UnitKey key, std::vector<UnitKey> given, std::vector<std::optional<Tree>> trees) {
+std::string fragment(UnitKey key, std::vector<UnitKey> given,
+                     std::vector<std::optional<Tree>> trees) {
   std::string bytes = encode_fragment_header({.key = key, .given = std::move(given)});
   WireWriter out;
   out.flag(false);
@@ -62,7 +63,7 @@ TEST(Assembly, SlotsChainsLeftOutEntriesAndMarkersComeOutAsOneProcessBuildsThem)
   // leaf left out by its filter. (1,0) holds a node at the depth limit whose part below was
   // measured on rank 2 as (2,0), which gave some of that to rank 3 as (3,0).
   std::vector<Tree> trees;
-  trees.push_back(dir("r", 10, []{
+  trees.push_back(dir("r", 10, [] {
     std::vector<Tree> c;
     c.push_back(leaf("a", 1));
     c.push_back(slot(0, 0, 0));
@@ -103,8 +104,7 @@ TEST(Assembly, SlotsChainsLeftOutEntriesAndMarkersComeOutAsOneProcessBuildsThem)
 
   assemble(trees, std::move(fragments));
   // deep: 40 + 300 + 4000; x: 100 + 5 + deep; r: 10 + 1 + x + y + 2.
-  EXPECT_EQ(shape(trees[0]),
-            "r=5458(a=1 x=4445(x1=5 deep=4340) y=1000 z=2)");
+  EXPECT_EQ(shape(trees[0]), "r=5458(a=1 x=4445(x1=5 deep=4340) y=1000 z=2)");
 }
 
 TEST(Assembly, ATreeWithoutPlaceholdersIsLeftAsItIs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mpi/unit.hpp"
+#include "support/temp_tree.hpp"
 
 namespace vorn::mpi {
 namespace {
@@ -34,9 +35,9 @@ struct Listed {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       entries.push_back({.name = names[i], .metadata = &statuses[i]});
     }
-    directory = fs_scan::adopt_directory(parent, name_, name_, directory_status(1), entries,
-                                         nullptr)
-                    .directory;
+    directory =
+        fs_scan::adopt_directory(parent, name_, name_, directory_status(1), entries, nullptr)
+            .directory;
   }
   const char* name_;
   std::vector<std::string> names;
@@ -114,6 +115,33 @@ TEST(Frontier, ADisabledRegistryOpensNothing) {
   Tree::Children children(3);
   frontier.collect(children);
   EXPECT_FALSE(frontier.incomplete());
+}
+
+TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
+  testing::TempTree tree;
+  tree.dir("wide");
+  for (int i = 0; i < 2200; ++i) tree.file("wide/f" + std::to_string(i), i % 7);
+  Metadata status;
+  ASSERT_EQ(fs_scan::read_metadata(tree.path("wide").c_str(), status), 0);
+  const std::string root = tree.path("wide");
+  auto listing = fs_scan::open_and_list(nullptr, root, root.c_str(), status, nullptr, true);
+  ASSERT_TRUE(listing.directory);
+  ASSERT_TRUE(listing.directory->deferred());
+  Registry registry(0, true);
+  ExportLog log;
+  Frontier frontier(&registry, *listing.directory, 2200, 1, std::nullopt, log);
+  EXPECT_EQ(registry.backlog(), 2200u);
+  auto unit = Unit::decode(*registry.give());
+  ASSERT_TRUE(unit);
+  ASSERT_EQ(unit->entry_count(), 1100u);
+  // Many names without status: left for their builds there too; one read by hand here.
+  auto there = unit->adopt(nullptr, true);
+  ASSERT_TRUE(there.directory);
+  EXPECT_TRUE(there.directory->deferred());
+  EXPECT_EQ(there.directory->entry(7).error, fs_scan::kUnread);
+  there.directory->read_status(7);
+  const std::string name(there.directory->entry_name(7));
+  EXPECT_EQ(there.directory->entry(7).metadata.len, std::stoul(name.substr(1)) % 7);
 }
 
 }  // namespace

@@ -73,27 +73,29 @@ TEST(TreeCodec, ACountBeyondTheBytesLeftIsRefused) {
 
 TEST(TreeCodec, AChainOfAHundredThousandLevelsNeedsNoDeepStack) {
   // Written, read and freed on a stack of 1 MiB: one frame per level would not fit.
-  test::run_on_thread([] {
-    Tree chain = Tree::file(OsStringDisplay("leaf"), Bytes{1});
-    for (int i = 0; i < 100000; ++i) {
-      std::vector<Tree> one;
-      one.push_back(std::move(chain));
-      chain = Tree::dir(OsStringDisplay("d"), Bytes{1}, std::move(one));
-    }
-    const std::string bytes = encode(chain);
-    WireReader in(bytes);
-    Tree back;
-    ASSERT_TRUE(read_tree(in, back));
-    EXPECT_EQ(back.size(), Bytes{100001});
-    const Tree* node = &back;
-    int depth = 0;
-    while (!node->children().empty()) {
-      node = &node->children().front();
-      ++depth;
-    }
-    EXPECT_EQ(depth, 100000);
-    EXPECT_EQ(node->name(), OsStringDisplay("leaf"));
-  }, std::size_t{1} << 20);
+  test::run_on_thread(
+      [] {
+        Tree chain = Tree::file(OsStringDisplay("leaf"), Bytes{1});
+        for (int i = 0; i < 100000; ++i) {
+          std::vector<Tree> one;
+          one.push_back(std::move(chain));
+          chain = Tree::dir(OsStringDisplay("d"), Bytes{1}, std::move(one));
+        }
+        const std::string bytes = encode(chain);
+        WireReader in(bytes);
+        Tree back;
+        ASSERT_TRUE(read_tree(in, back));
+        EXPECT_EQ(back.size(), Bytes{100001});
+        const Tree* node = &back;
+        int depth = 0;
+        while (!node->children().empty()) {
+          node = &node->children().front();
+          ++depth;
+        }
+        EXPECT_EQ(depth, 100000);
+        EXPECT_EQ(node->name(), OsStringDisplay("leaf"));
+      },
+      std::size_t{1} << 20);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(Unit, TheReceivingSideReopensThePlaceAndReadsTheEntries) {
   tree.file("a/b/three", 3);
   const Metadata seven = status_of(tree.path("a/b/seven"));
   const Metadata three{};  // as the listing rank had it: the unit does not carry it
-  const Place place(tree, {{.name = "seven", .metadata = &seven}, {.name = "three", .metadata = &three}},
+  const Place place(tree,
+                    {{.name = "seven", .metadata = &seven}, {.name = "three", .metadata = &three}},
                     status_of(tree.path("a/b")));
   const std::string bytes =
       encode_unit({.key = {2, 5}, .depth = 3, .root_device = 42}, *place.b, {0, 1}, false);
