@@ -139,6 +139,7 @@ CLI::Option* add_repeated(CLI::App& app, const std::string& names, std::vector<s
 struct Flags {
   CLI::Option* json_input;
   CLI::Option* json_output;
+  CLI::Option* ncdu_input;
   CLI::Option* deduplicate_hardlinks;
   CLI::Option* one_file_system;
   CLI::Option* exclude_caches;
@@ -164,6 +165,7 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   Flags f{};
   f.json_input = add_flag(app, "--json-input", "Read JSON data from stdin");
   f.json_output = add_flag(app, "--json-output", "Print JSON data instead of an ASCII chart");
+  f.ncdu_input = add_flag(app, "--ncdu-input", "Read an ncdu JSON export from stdin");
   auto* bytes_format =
       add_value(app, "-b,--bytes-format", raw.bytes_format, "BYTES_FORMAT",
                 "How to display the numbers of bytes")
@@ -233,6 +235,12 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
     f.json_input->excludes(option);
   }
+  // An export is read as a scan would be measured: nothing on disk is looked at, and the
+  // export already holds what its scan left out.
+  f.ncdu_input->excludes(f.json_input)->excludes(f.one_file_system);
+  for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
+    f.ncdu_input->excludes(option);
+  }
   for (auto* omit : {f.omit_json_shared_details, f.omit_json_shared_summary}) {
     omit->needs(f.json_output)->needs(f.deduplicate_hardlinks);
   }
@@ -251,6 +259,7 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
   args.files = raw.files;
   args.json_input = f.json_input->count() > 0;
   args.json_output = f.json_output->count() > 0;
+  args.ncdu_input = f.ncdu_input->count() > 0;
   args.deduplicate_hardlinks = f.deduplicate_hardlinks->count() > 0;
   args.one_file_system = f.one_file_system->count() > 0;
   args.exclude = raw.exclude;

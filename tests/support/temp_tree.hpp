@@ -18,6 +18,8 @@ struct ChainShape {
 class TempTree {
  public:
   TempTree();
+  // A tree in a fresh directory inside `parent` instead of the temporary directory.
+  explicit TempTree(const std::string& parent);
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
