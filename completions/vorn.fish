@@ -22,6 +22,7 @@ complete -c vorn -s V -l version -d 'Print the version and exit'
 complete -c vorn -l json-input -d 'Read JSON data from stdin'
 complete -c vorn -l json-output -d 'Print JSON data instead of an ASCII chart'
 complete -c vorn -n __vorn_no_input -l ncdu-input -d 'Read an ncdu JSON export from stdin'
+complete -c vorn -n 'not __fish_seen_argument -l json-input -l ncdu-input -l json-output' -l ncdu-output -d 'Print the tree as an ncdu JSON export instead of an ASCII chart'
 complete -c vorn -s b -l bytes-format -x -d 'How to display the numbers of bytes' -a "
     plain\t'Display plain number of bytes without units'
     metric\t'Use metric scale, i.e. 1K = 1000B, 1M = 1000K, and so on'

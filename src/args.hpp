@@ -20,6 +20,7 @@ struct Args {
   bool json_input = false;
   bool json_output = false;
   bool ncdu_input = false;
+  bool ncdu_output = false;
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   bool deduplicate_hardlinks = false;
   bool one_file_system = false;

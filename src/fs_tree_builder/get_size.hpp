@@ -10,6 +10,8 @@ namespace vorn {
 // The fields of an entry's own status (symbolic links not followed), widened to 64 bits.
 struct Metadata {
   bool is_dir = false;
+  bool is_regular =
+      false;  // a regular file (what an export calls neither "notreg" nor a directory)
   DeviceNumber dev = 0;
   std::uint64_t ino = 0;
   std::uint64_t nlink = 0;
