@@ -12,7 +12,7 @@ vorn=$build/vorn
 failed=0
 
 log=$(mktemp)
-trap 'rm -f "$log" "$log.err" "$log.out"' EXIT
+trap 'rm -f "$log" "$log.err" "$log.out" "$log.failed"' EXIT
 VORN_HOSTILE_HEAVY=1 "$build/vorn_tests" --gtest_filter='HostileHeavy*:HostileMounts*' >"$log" 2>&1 || failed=1
 grep -E '^\[ +(OK|FAILED|SKIPPED) +\]' "$log"
 [ $failed -eq 0 ] || grep -v '^COMPARISON' "$log" | tail -n 60
@@ -50,7 +50,8 @@ check_document() {
     echo "[       OK ] document: $what ($((SECONDS - start)) s, ${rss_kb} KB peak)"
   else
     echo "[  FAILED  ] document: $what: status $status, $(wc -c <"$log.out") bytes out, ${rss_kb} KB peak: $(head -c 300 "$log.err")"
-    failed=1
+    # Run at the end of a pipeline, in a subshell of its own: the failure is left in a file.
+    : >"$log.failed"
   fi
   echo "COMPARISON | document, $what | status $status, ${rss_kb} KB peak, $(head -c 200 "$log.err" | tr -d '\r\n') | (du reads no documents) |" >>"$log"
 }
@@ -88,7 +89,8 @@ million_dirs() {
   printf ']'
 }
 million_dirs whole | check_document "export: 1,000,000-level chain" 0 "" 1000000
-million_dirs cut | check_document "export: 1,000,000-level chain, cut short" 3 "EOF while parsing a list" 1000000
+million_dirs cut | check_document "export: 1,000,000-level chain, cut short" 3 "EOF while parsing a value" 1000000
+[ -e "$log.failed" ] && failed=1
 
 echo
 echo "| case | vorn | GNU du |"
