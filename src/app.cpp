@@ -88,6 +88,12 @@ Expected<void, RuntimeError> App::run() && {
     return result;
   }
 
+  // Large blocks (the listing of a big directory, its children's slots) come from their own
+  // mappings and go back to the system when freed. With the default, glibc raises this
+  // threshold after the first such block is freed, and every worker's heap then keeps the
+  // largest listing it ever held: on the 1M-entry tree that was a third of the chart run's
+  // peak (30 MiB against 20 MiB), at no measurable cost in time.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const OutputMode output = output_mode(args_);
   const ScanOptions options = scan_options(args_);
   const auto threads = requested_threads(args_);

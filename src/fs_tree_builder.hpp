@@ -32,7 +32,8 @@
 namespace vorn {
 
 // Measures one path argument into a tree.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report,
+          class Cull = KeepEveryNode>
 struct FsTreeBuilder {
   // The path to measure, exactly as given (not normalised); it names the root node.
   std::string root;
@@ -41,6 +42,9 @@ struct FsTreeBuilder {
   const Report& reporter;
   // The depth limit, the one-file-system rule and the entry filter are read from here.
   const ScanOptions& options;
+  // Drops finished subtrees too small to be shown (tree_builder/cull_while_scanning.hpp);
+  // shared by the scans of all path arguments, whose sizes all count towards the total.
+  Cull* cull = nullptr;
 };
 
 namespace fs_scan {
@@ -87,9 +91,7 @@ struct FsInfo {
   }
 
   std::size_t child_count() const { return directory ? directory->size() : 0; }
-  Name child_name(std::size_t i) const {
-    return OsStringDisplay(std::string(directory->entry_name(i)));
-  }
+  Name child_name(std::size_t i) const { return OsStringDisplay(directory->entry_name(i)); }
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };
 
@@ -195,9 +197,9 @@ struct JoinFsPath {
 // Scans the root into a tree; never fails (failures are reported and leave zero sizes). The
 // nodes are named by `Info` (fs_scan::FsInfo: the entries' names alone).
 template <template <Size> class InfoOf = fs_scan::FsInfo, Size S, class SizeGetter,
-          class HardlinksRecorder, class Report>
+          class HardlinksRecorder, class Report, class Cull>
 DataTree<typename InfoOf<S>::Name, S> build_tree(
-    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report> builder) {
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull> builder) {
   using Info = InfoOf<S>;
   using Name = typename Info::Name;
   using Tree = DataTree<Name, S>;
@@ -224,12 +226,13 @@ DataTree<typename InfoOf<S>::Name, S> build_tree(
   }
   const GetInfo get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
                          root_device, filter);
-  TreeBuilder<fs_scan::FsPath, Name, S, const GetInfo&, fs_scan::JoinFsPath> tree{
-      fs_scan::FsPath{nullptr, 0, builder.root},
-      Info::root_name(builder.root),
-      get_info,
-      {},
-      options.max_depth};
+  TreeBuilder<fs_scan::FsPath, Name, S, const GetInfo&, fs_scan::JoinFsPath, Cull> tree{
+      .path = fs_scan::FsPath{nullptr, 0, builder.root},
+      .name = Info::root_name(builder.root),
+      .get_info = get_info,
+      .join_path = {},
+      .max_depth = options.max_depth,
+      .cull = builder.cull};
   return build_tree(std::move(tree));
 }
 

@@ -8,6 +8,7 @@
 #include "app/output.hpp"
 #include "app/output_mode.hpp"
 #include "data_tree.hpp"
+#include "data_tree/drop.hpp"
 #include "hardlink/subroutines.hpp"
 #include "json_data/scan_output.hpp"
 #include "ncdu/entry.hpp"
@@ -34,7 +35,9 @@ Expected<void, RuntimeError> write_output(const ChartOutput& mode,
       .escape_control_characters = mode.escape_control_characters};
   const std::string summary =
       HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
-  return write_chart(visualizer, summary);
+  auto written = write_chart(visualizer, summary);
+  par_drop(std::move(tree));
+  return written;
 }
 
 // The JSON document of the tree, with the parts of the hardlink record the mode asks for.

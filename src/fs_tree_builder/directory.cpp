@@ -39,7 +39,7 @@ Metadata to_metadata(const struct stat& st) {
   m.is_regular = S_ISREG(st.st_mode);
   m.dev = static_cast<DeviceNumber>(st.st_dev);
   m.ino = static_cast<std::uint64_t>(st.st_ino);
-  m.nlink = static_cast<std::uint64_t>(st.st_nlink);
+  m.nlink = static_cast<std::uint32_t>(st.st_nlink);  // the kernel's count has 32 bits
   m.len = static_cast<std::uint64_t>(st.st_size);
   m.blocks = static_cast<std::uint64_t>(st.st_blocks);
   return m;

@@ -41,13 +41,13 @@ namespace vorn::fs_scan {
 // One listed entry: where its name lies in the shared buffer and its status, or the
 // error number of reading its status.
 struct Entry {
+  Metadata metadata;
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
   // Left out by the filter: a subdirectory for what it holds (its status read), or, in a
   // listing that marks what it leaves out, any name (its status never read).
   bool excluded = false;
-  Metadata metadata;
 };
 
 class Directory {

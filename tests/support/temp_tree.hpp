@@ -17,9 +17,8 @@ struct ChainShape {
 
 class TempTree {
  public:
-  TempTree();
-  // A tree in a fresh directory inside `parent` instead of the temporary directory.
-  explicit TempTree(const std::string& parent);
+  // Made in the system's temporary directory, or in `base` when it is given.
+  explicit TempTree(const std::string& base = "");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
