@@ -25,18 +25,22 @@ enum class Exclusion : std::uint8_t {
   OtherFileSystem,  // a mount point that --one-file-system does not enter ("otherfs")
 };
 
+// Every node of an export scan holds one: 40 bytes, the link count in 32 bits as the kernel
+// keeps it.
 struct EntryFacts {
   std::uint64_t asize = 0;   // the length field
   std::uint64_t blocks = 0;  // 512-byte blocks allocated
   DeviceNumber dev = 0;
   std::uint64_t ino = 0;
-  std::uint64_t nlink = 0;
+  std::uint32_t nlink = 0;
   Kind kind = Kind::Unknown;
   // The status could not be read, the directory could not be listed (wholly or partly), or it
   // repeats one of its ancestors and was not entered.
   bool read_error = false;
   Exclusion excluded = Exclusion::None;
 };
+
+static_assert(sizeof(EntryFacts) == 40);
 
 struct ExportName {
   OsStringDisplay name;
