@@ -96,6 +96,7 @@ void append_component(std::string& path, std::string_view name) {
 struct Info {
   std::string name;
   EntrySizes sizes;
+  bool read_error = false;
   std::optional<DeviceNumber> dev;
   std::optional<std::uint64_t> ino;
   std::optional<std::uint64_t> nlink;
@@ -204,7 +205,7 @@ class Reader {
       case kHlnkc:
         return boolean(info.hlnkc, what);
       case kReadError:
-        return boolean(info.sizes.read_error, what);
+        return boolean(info.read_error, what);
       case kExcluded:
         if (!text(scratch_, what)) return false;
         // ncdu 1.18 writes "othfs" for what its format calls "otherfs", and reads both.
@@ -283,14 +284,15 @@ class Reader {
   }
 
   // An entry that is no directory, or an excluded directory; nothing is left open.
-  bool leaf(Info info, bool directory) {
+  bool leaf(Info info) {
     if (info.excluded == Exclusion::LeftOut) return true;
     Open& parent = stack_.back();
     S size{};
     if (info.excluded == Exclusion::None) {
-      size = Measure::of(info.sizes, directory);
+      info.sizes.measured = !info.read_error;
+      size = Measure::of(info.sizes);
       if constexpr (kLinks) {
-        if (!directory) record_link(info, size, parent);
+        record_link(info, size, parent);
       }
     }
     if (!add(parent, size)) return false;
@@ -301,8 +303,11 @@ class Reader {
   }
 
   void open(Info info, std::uint64_t level, DeviceNumber parent_dev) {
+    const bool carries = info.sizes.asize != 0 || info.sizes.dsize != 0 || info.dev;
+    info.sizes.measured = !info.read_error || carries;
+    const bool joined = level == 1 && !carries && !info.read_error && info.name == "(total)";
     Open frame{.name = std::move(info.name),
-               .total = Measure::of(info.sizes, true),
+               .total = joined ? S{} : Measure::of(info.sizes),
                .dev = info.dev.value_or(parent_dev),
                .level = level};
     if constexpr (kLinks) {
@@ -360,12 +365,12 @@ class Reader {
       const int c = syntax_.skip_ws();
       Info info;
       if (c == '{') {
-        if (!info_object(info) || !leaf(std::move(info), false)) return false;
+        if (!info_object(info) || !leaf(std::move(info))) return false;
       } else if (c == '[') {
         syntax_.enter();
         if (!directory_info(info)) return false;
         if (info.excluded != Exclusion::None) {
-          if (!skip_entries() || !leaf(std::move(info), true)) return false;
+          if (!skip_entries() || !leaf(std::move(info))) return false;
         } else {
           open(std::move(info), top.level + 1, top.dev);  // `top` may now be gone
         }

@@ -21,31 +21,31 @@ namespace vorn::ncdu {
 struct EntrySizes {
   std::uint64_t asize = 0;  // apparent size in bytes
   std::uint64_t dsize = 0;  // disk usage in bytes: allocated blocks times 512
-  // The entry's status could not be read, or the directory could not be listed.
-  bool read_error = false;
+  // Whether the entry's status was read, so that it is an item: not for an info object with
+  // "read_error", nor for a directory with "read_error" and neither a size nor a device (a
+  // root whose status failed: the format makes every root a directory).
+  bool measured = true;
 };
 
-// What one entry counts in each quantity; `directory` tells an array from an info object.
-// An entry whose status could not be read counts what it carries and, as in a scan, no item.
+// What one entry counts in each quantity. An entry whose status could not be read counts what
+// it carries and, as in a scan, no item.
 struct ApparentSizeOf {
   using Size = Bytes;
-  static Bytes of(const EntrySizes& e, bool) { return Bytes{e.asize}; }
+  static Bytes of(const EntrySizes& e) { return Bytes{e.asize}; }
 };
 struct BlockSizeOf {
   using Size = Bytes;
-  static Bytes of(const EntrySizes& e, bool) { return Bytes{e.dsize}; }
+  static Bytes of(const EntrySizes& e) { return Bytes{e.dsize}; }
 };
 struct BlockCountOf {
   using Size = Blocks;
-  static Blocks of(const EntrySizes& e, bool) {
+  static Blocks of(const EntrySizes& e) {
     return Blocks{e.dsize / 512 + (e.dsize % 512 != 0 ? 1 : 0)};
   }
 };
 struct ItemCountOf {
   using Size = Items;
-  static Items of(const EntrySizes& e, bool directory) {
-    return Items{directory || !e.read_error ? 1u : 0u};
-  }
+  static Items of(const EntrySizes& e) { return Items{e.measured ? 1u : 0u}; }
 };
 
 // An export read back.
@@ -66,7 +66,8 @@ struct Import {
 // with " at line L column C"; sizes that add up past 2^64 - 1 are an InvalidInputReflection.
 // With kLinks, every non-directory entry with an inode number and more than one link (or, when
 // the export gives no link count, with "hlnkc") is recorded, on the device it or its nearest
-// ancestor names.
+// ancestor names. A root named "(total)" with no size and no device is the join of several path
+// arguments vorn writes, no entry of its own: it counts nothing, as a scan's joined root.
 template <class Measure, bool kLinks>
 Expected<Import<typename Measure::Size>, RuntimeError> read_export(int fd, std::uint64_t max_depth);
 

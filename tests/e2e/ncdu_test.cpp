@@ -265,6 +265,9 @@ TEST(NcduOutput, ReadBackItDrawsTheScansChart) {
       {{"d"}, whole_chart({"--quantity=item-count", "-H"})},
       {{"d"}, {"--bytes-format=plain", "--total-width=100", "-q", "len"}},
       {{"d", "e", "d/links/x", "missing"}, whole_chart({"-H"})},
+      {{"d", "e", "missing"}, whole_chart({"--quantity=item-count"})},
+      {{"missing"}, whole_chart({"--quantity=item-count"})},
+      {{"d/a"}, whole_chart({"--quantity=item-count"})},
       {{"d", "e/f"}, whole_chart({"--no-sort", "--top-down"})},
       {{"--exclude=node_modules", "--exclude=*.o", "--exclude-hidden", "d"}, whole_chart({})},
   };

@@ -79,6 +79,23 @@ TEST(NcduReader, EachQuantitySumsTheEntriesItCounts) {
             "/r 7 [sparse 1, f 1, bad 0, locked 1, mnt 0, l 1, d 2 [x 1]]");
 }
 
+// A scan's joined root and a root whose status failed count nothing of their own, not even an
+// item; written as directories, as every root is, they carry no size and no device.
+TEST(NcduReader, RootsThatAreNoEntryCountNothingOfTheirOwn) {
+  const auto joined =
+      doc(R"x([{"name":"(total)"},[{"name":"d","asize":4096,"dsize":4096,"dev":1},{"name":"f",)x"
+          R"("asize":3,"dsize":4096}],{"name":"missing","read_error":true}])");
+  EXPECT_EQ(shape_of<ItemCountOf>(joined), "(total) 2 [d 2 [f 1], missing 0]");
+  EXPECT_EQ(shape_of<BlockSizeOf>(joined), "(total) 8192 [d 8192 [f 4096], missing 0]");
+  EXPECT_EQ(shape_of<ItemCountOf>(doc(R"([{"name":"missing","read_error":true}])")), "missing 0");
+  // A directory of that name with a size of its own, and one that could not be listed, are
+  // entries.
+  EXPECT_EQ(shape_of<ItemCountOf>(doc(R"x([{"name":"(total)","dsize":512}])x")), "(total) 1");
+  EXPECT_EQ(shape_of<ItemCountOf>(doc(R"([{"name":"d","dev":3,"read_error":true}])")), "d 1");
+  // gdu writes directories with neither sizes nor devices.
+  EXPECT_EQ(shape_of<ItemCountOf>(doc(R"([{"name":"/g"},[{"name":"e"}]])")), "/g 2 [e 1]");
+}
+
 TEST(NcduReader, DirectoriesWithoutSizesAreTheSumOfTheirEntries) {
   // gdu's shape: no sizes and no device on directories, extra keys on every entry.
   const auto text =
