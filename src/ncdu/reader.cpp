@@ -306,6 +306,7 @@ class Reader {
     const bool carries = info.sizes.asize != 0 || info.sizes.dsize != 0 || info.dev;
     info.sizes.measured = !info.read_error || carries;
     const bool joined = level == 1 && !carries && !info.read_error && info.name == "(total)";
+    if (joined) joined_root_ = true;
     Open frame{.name = std::move(info.name),
                .total = joined ? S{} : Measure::of(info.sizes),
                .dev = info.dev.value_or(parent_dev),
@@ -431,7 +432,10 @@ class Reader {
       }
     });
     auto excess = links.raise_links_to_paths();
-    for (ExcessPaths& e : excess) e.path = fs_scan::join_path(import_.root_name.bytes(), e.path);
+    // Named as the scan names them: below a joined root, from the path arguments.
+    if (!joined_root_) {
+      for (ExcessPaths& e : excess) e.path = fs_scan::join_path(import_.root_name.bytes(), e.path);
+    }
     import_.excess = std::move(excess);
   }
 
@@ -443,6 +447,7 @@ class Reader {
   std::string key_;
   std::string scratch_;
   std::optional<std::string> overflow_;
+  bool joined_root_ = false;
   Import<S> import_;
   // With kLinks: the files that carry "hlnkc" but no link count. A small list: it is only
   // filled from exports that predate link counts, or gdu's.

@@ -167,6 +167,13 @@ TEST(NcduReader, LinkCountsTheExportLacksAreThePathsMetSilently) {
   ASSERT_EQ(details.size(), 2u);
   EXPECT_EQ(details[0].links, 2u);
   EXPECT_EQ(details[1].links, 3u);
+  // Below a joined root the paths start with the path arguments, as a scan's do.
+  auto joined = read_text<ApparentSizeOf, true>(doc(
+      R"x([{"name":"(total)"},[{"name":"a","dev":1},{"name":"p","asize":1,"ino":2,"nlink":2},)x"
+      R"({"name":"q","asize":1,"ino":2,"nlink":2},{"name":"r","asize":1,"ino":2,"nlink":2}]])"));
+  ASSERT_TRUE(joined) << to_string(joined.error());
+  ASSERT_EQ(joined->excess.size(), 1u);
+  EXPECT_EQ(joined->excess[0].path, "a/p");
 }
 
 TEST(NcduReader, NestingDeeperThanAnyStackReadsBack) {
