@@ -66,6 +66,13 @@ concept NodeSource = requires(I& info, const Path& parent, std::size_t i) {
   { info.child_path(parent, i) } -> std::convertible_to<Path>;
 };
 
+// A get_info result may also complete its node's name, made before get_info ran, with what
+// get_info found (complete_name(name)); a name of the entry's name alone needs nothing.
+template <class I, class Name>
+void complete_name(I& info, Name& name) {
+  if constexpr (requires { info.complete_name(name); }) info.complete_name(name);
+}
+
 // The builder's default spreading policy: every child is built by this process.
 struct BuildHere {
   static constexpr bool kSpreads = false;
@@ -112,6 +119,7 @@ class Walker {
   Tree node(const Path& path, Name name, std::uint64_t max_depth, S& uncounted,
             bool& incomplete) const {
     NodeInfo info = get_info_(path);
+    complete_name(info, name);
     const S own = info.size;
     const std::size_t n = count(info);
     if (n == 0) {

@@ -7,10 +7,9 @@
 #include <variant>
 
 #include "app/output_mode.hpp"
+#include "app/shape_tree.hpp"
 #include "app/write_output.hpp"
 #include "data_tree.hpp"
-#include "data_tree/retain.hpp"
-#include "data_tree/sort.hpp"
 #include "fs_tree_builder/scan_options.hpp"
 #include "hardlink/excess_paths.hpp"
 #include "hardlink/subroutines.hpp"
@@ -26,16 +25,14 @@ template <Size S, class HardlinksHandler>
 Expected<void, RuntimeError> show_scan(DataTree<OsStringDisplay, S> tree,
                                        HardlinksHandler hardlinks_handler,
                                        const ScanOptions& options, bool joined,
-                                       const OutputMode& output) {
+                                       const TreeOutput& output) {
   // Warnings, like error lines, are scan findings that --silent-errors keeps quiet.
   for (const ExcessPaths& excess :
        HardlinkSubroutines<HardlinksHandler>::settle_link_counts(hardlinks_handler)) {
     if (!options.silent_errors) GLOBAL_STATUS_BOARD.permanent_message(warning_line(excess));
   }
 
-  if (options.min_ratio > 0.0f) par_cull_insignificant_data(tree, options.min_ratio);
-  if (!options.no_sort) par_sort_by(tree, LargerSizeFirst{});
-  HardlinkSubroutines<HardlinksHandler>::deduplicate(hardlinks_handler, tree);
+  shape_tree(tree, hardlinks_handler, options);
   if (joined) tree.name_mut() = OsStringDisplay{"(total)"};
 
   GLOBAL_STATUS_BOARD.clear_line(0);

@@ -38,7 +38,7 @@ namespace vorn {
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 struct Sub {
   std::vector<std::string> files;
-  OutputMode output;
+  TreeOutput output;
   ScanOptions options;
   SizeGetter size_getter{};
   HardlinksHandler hardlinks_handler;

@@ -60,7 +60,9 @@ struct Entry {
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
-  bool excluded = false;  // a subdirectory the filter left out for what it holds
+  // Left out by the filter: a subdirectory for what it holds (its status read), or, in a
+  // listing that marks what it leaves out, any name (its status never read).
+  bool excluded = false;
 };
 
 class Directory {
@@ -164,6 +166,10 @@ struct Listing {
   std::vector<std::size_t> left_out;
 };
 
+// What becomes of the names the filter leaves out: gone from the listing, or kept in it marked
+// `excluded`, for an export that names them.
+enum class LeftOut { Dropped, Marked };
+
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
 // `parent` null), lists it and reads the status of every entry that `filter` (when not null)
 // keeps; `metadata` is its status. Counts as the entry's opening for the parent
@@ -171,7 +177,7 @@ struct Listing {
 // entries is left deferred instead, unless the filter looks into directories.
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
                       const Metadata& metadata, const EntryFilter* filter,
-                      bool defer_status = false);
+                      LeftOut left_out = LeftOut::Dropped, bool defer_status = false);
 
 // One entry of a directory re-created from elsewhere: its name and, when it was read there,
 // its status.
@@ -184,11 +190,13 @@ struct AdoptedEntry {
 // NUL-terminated; both must outlive it) whose status is `metadata`, holding `entries` in
 // their order. Entries whose status is given are taken as they are; the others are read here,
 // which opens the directory (from the root path, component by component), and asked of
-// `filter` when it looks into directories, as open_and_list does, or deferred as there with
-// `defer_status`. When it cannot be opened the directory is null and `open_error` says why.
+// `filter` when it looks into directories, as open_and_list does (what it leaves out dropped or
+// marked), or deferred as there with `defer_status`. When it cannot be opened the directory is
+// null and `open_error` says why.
 Listing adopt_directory(const Directory* parent, std::string_view name, const char* c_name,
                         const Metadata& metadata, const std::vector<AdoptedEntry>& entries,
-                        const EntryFilter* filter, bool defer_status = false);
+                        const EntryFilter* filter, LeftOut left_out = LeftOut::Dropped,
+                        bool defer_status = false);
 
 // Reads the status of a path without following a final symbolic link; 0 or an errno.
 int read_metadata(const char* path, Metadata& out);

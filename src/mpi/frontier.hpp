@@ -138,11 +138,13 @@ class Frontier {
   };
 
   // A subdirectory whose status was read, or any entry of a deferred directory: those go as
-  // names, their statuses read where they are built. The entries of a deferred directory are
-  // not looked at, since their builders write them.
+  // names, their statuses read where they are built. Of the entries of a deferred directory
+  // only the mark of the lister is looked at, which nobody writes after the listing.
   bool exportable(std::size_t k) const {
-    if (directory_.deferred()) return true;
     const fs_scan::Entry& e = directory_.entry(k);
+    // Marked left out (an export's listing): it stays here, a leaf.
+    if (e.excluded) return false;
+    if (directory_.deferred()) return true;
     return e.error == 0 && e.metadata.is_dir;
   }
   // Leaves the registry: nothing more is given away.

@@ -13,6 +13,7 @@
 #include "app/disk_probe.hpp"
 #include "app/json_input.hpp"
 #include "app/large_stack.hpp"
+#include "app/ncdu_input.hpp"
 #include "app/overlapping_paths.hpp"
 #include "app/run_options.hpp"
 #include "app/worker_pool.hpp"
@@ -85,7 +86,25 @@ Expected<void, RuntimeError> MpiApp::run() && {
     });
     return result;
   }
+  if (args_.ncdu_input) {
+    // Nor here: rank 0 reads the export and draws it as one process does.
+    if (!first) return result;
+    if (!args_.files.empty()) {
+      return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
+    }
+    const ChartOutput chart = chart_output(args_);
+    const ScanOptions options = scan_options(args_);
+    run_with_large_stack([&] {
+      WorkerPool pool(std::nullopt);
+      pool.run([&] {
+        result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
+      });
+    });
+    return result;
+  }
 
+  // As in vorn: large blocks go back to the system when freed (app.cpp).
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const OutputMode output = output_mode(args_);
   const ScanOptions options = scan_options(args_);
   if (first) warn_of_one_processor(args_);

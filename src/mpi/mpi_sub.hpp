@@ -51,7 +51,7 @@ namespace vorn::mpi {
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 struct MpiSub {
   std::vector<std::string> files;
-  OutputMode output;
+  TreeOutput output;
   ScanOptions options;
   SizeGetter size_getter{};
   HardlinksHandler hardlinks_handler;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <type_traits>
+#include <variant>
 
 #include "app/run_choices.hpp"
 #include "mpi/collective.hpp"
@@ -33,11 +35,9 @@ Expected<void, RuntimeError> with_reporter(const ScanOptions& options, F&& f) {
   return f(std::move(*reporter));
 }
 
-}  // namespace
-
-Expected<void, RuntimeError> run_mpi_scan(std::vector<std::string> files,
-                                          const ScanOptions& options, const OutputMode& output,
-                                          bool stats) {
+Expected<void, RuntimeError> run_tree_scan(std::vector<std::string> files,
+                                           const ScanOptions& options, const TreeOutput& output,
+                                           bool stats) {
   return with_size_getter(options.quantity, [&]<class Getter>(Getter getter) {
     using S = typename Getter::Size;
     return with_hardlinks<S>(options, [&]<class Handler>(Handler handler) {
@@ -53,6 +53,22 @@ Expected<void, RuntimeError> run_mpi_scan(std::vector<std::string> files,
       });
     });
   });
+}
+
+}  // namespace
+
+Expected<void, RuntimeError> run_mpi_scan(std::vector<std::string> files,
+                                          const ScanOptions& options, const OutputMode& output,
+                                          bool stats) {
+  return std::visit(
+      [&]<class Mode>(const Mode& mode) -> Expected<void, RuntimeError> {
+        if constexpr (std::is_same_v<Mode, NcduOutput>) {
+          return unexpected(RuntimeError{OtherFailure{"--ncdu-output is not spread yet"}});
+        } else {
+          return run_tree_scan(std::move(files), options, TreeOutput{mode}, stats);
+        }
+      },
+      output);
 }
 
 }  // namespace vorn::mpi

@@ -98,7 +98,8 @@ std::optional<Unit> Unit::decode(std::string_view bytes) {
   return unit;
 }
 
-fs_scan::Listing Unit::adopt(const fs_scan::EntryFilter* filter, bool defer_status) {
+fs_scan::Listing Unit::adopt(const fs_scan::EntryFilter* filter, fs_scan::LeftOut left_out,
+                             bool defer_status) {
   ancestors_.clear();
   const fs_scan::Directory* parent = nullptr;
   for (std::size_t l = 0; l + 1 < place_.size(); ++l) {
@@ -114,7 +115,7 @@ fs_scan::Listing Unit::adopt(const fs_scan::EntryFilter* filter, bool defer_stat
   }
   const Level& self = place_.back();
   return fs_scan::adopt_directory(parent, name(self.name), c_name(self.name), self.metadata,
-                                  entries, filter, defer_status);
+                                  entries, filter, left_out, defer_status);
 }
 
 std::string Unit::path() const {

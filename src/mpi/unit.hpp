@@ -48,9 +48,12 @@ class Unit {
 
   // Re-creates the chain and the directory holding the entries; the chain stays alive as long
   // as this unit. The listing is null, with the errno, when the directory had to be opened
-  // (entries without status) and could not be. With `defer_status`, many entries without
-  // status are left deferred (fs_tree_builder/directory.hpp).
-  fs_scan::Listing adopt(const fs_scan::EntryFilter* filter, bool defer_status = false);
+  // (entries without status) and could not be. What the filter leaves out is dropped or kept
+  // marked (`left_out`), and with `defer_status` many entries without status are left deferred
+  // (fs_tree_builder/directory.hpp).
+  fs_scan::Listing adopt(const fs_scan::EntryFilter* filter,
+                         fs_scan::LeftOut left_out = fs_scan::LeftOut::Dropped,
+                         bool defer_status = false);
 
   // The directory's path as error lines write it.
   std::string path() const;

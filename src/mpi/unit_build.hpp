@@ -43,7 +43,8 @@ struct UnitBuilder {
         .root_device = header.root_device,
         .cull = cull,
         .spread = &spread};
-    fs_scan::Listing listing = unit->adopt(options.filter.get(), /*defer_status=*/true);
+    fs_scan::Listing listing = unit->adopt(options.filter.get(), fs_scan::LeftOut::Dropped,
+                                           /*defer_status=*/true);
     // The directory could not be opened again (it is only opened to read entries' status):
     // each entry stays, unread, as it would have after a failed status.
     if (!listing.directory) unreadable(*unit, listing.open_error);

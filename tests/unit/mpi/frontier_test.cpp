@@ -124,7 +124,8 @@ TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
   Metadata status;
   ASSERT_EQ(fs_scan::read_metadata(tree.path("wide").c_str(), status), 0);
   const std::string root = tree.path("wide");
-  auto listing = fs_scan::open_and_list(nullptr, root, root.c_str(), status, nullptr, true);
+  auto listing = fs_scan::open_and_list(nullptr, root, root.c_str(), status, nullptr,
+                                        fs_scan::LeftOut::Dropped, true);
   ASSERT_TRUE(listing.directory);
   ASSERT_TRUE(listing.directory->deferred());
   Registry registry(0, true);
@@ -135,7 +136,7 @@ TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
   ASSERT_TRUE(unit);
   ASSERT_EQ(unit->entry_count(), 1100u);
   // Many names without status: left for their builds there too; one read by hand here.
-  auto there = unit->adopt(nullptr, true);
+  auto there = unit->adopt(nullptr, fs_scan::LeftOut::Dropped, true);
   ASSERT_TRUE(there.directory);
   EXPECT_TRUE(there.directory->deferred());
   EXPECT_EQ(there.directory->entry(7).error, fs_scan::kUnread);
