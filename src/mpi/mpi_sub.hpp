@@ -14,10 +14,7 @@
 // (mpi/distributed_cull.hpp), so neither the fragments nor rank 0 carry it. Should the total
 // wrap past 2^64, rank 0 builds the tree again alone, keeping every node, as one process
 // would (app/sub.hpp).
-#include <tbb/task_arena.h>
-
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,9 +31,9 @@
 #include "mpi/collective.hpp"
 #include "mpi/distributed_cull.hpp"
 #include "mpi/engine.hpp"
-#include "mpi/forwarding.hpp"
 #include "mpi/merged_hardlinks.hpp"
 #include "mpi/spread.hpp"
+#include "mpi/spread_scan.hpp"
 #include "mpi/stats.hpp"
 #include "mpi/unit_build.hpp"
 #include "reporter/error_only_reporter.hpp"
@@ -137,39 +134,15 @@ Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::ru
       .cull = cull,
       .registry = registry};
   EngineHooks hooks{.run_unit = [&](std::string_view bytes) { return units.build(bytes); }};
-  if constexpr (requires { reporter.progress(); }) {
-    if (rank != 0) {
-      hooks.counters = [this] {
-        const auto p = reporter.progress();
-        return Counters{.items = p.items,
-                        .total = p.total.get(),
-                        .errors = p.errors,
-                        .linked = p.linked,
-                        .shared = p.shared.get()};
-      };
-    }
-  }
+  hook_counters(hooks, reporter);
   if constexpr (Cull::kCulls) {
     hooks.met = [cull] { return cull->met(); };
     hooks.heard = [cull](std::uint64_t total) { cull->hear(total); };
   }
-  auto engine = std::make_unique<Engine>(registry, tbb::task_arena(tbb::task_arena::attach{}),
-                                         std::move(hooks));
-  set_forwarding_engine(engine.get());
-  std::vector<Tree> trees;
-  if (rank == 0) {
-    std::vector<UnitKey> given;
-    trees = scan_all(registry, cull, given);
-    engine->builds_done(given);
-  }
-  engine->serve();
-  engine->finish();
-  set_forwarding_engine(nullptr);
-  if (rank == 0) assemble(trees, engine->take_fragments());
-
-  if constexpr (requires { reporter.destroy(); }) reporter.destroy();
-  Engine::Stats spread = engine->stats();
-  engine.reset();
+  Engine::Stats spread;
+  std::vector<Tree> trees = spread_scan<Tree>(
+      registry, std::move(hooks), reporter,
+      [&](std::vector<UnitKey>& given) { return scan_all(registry, cull, given); }, spread);
   if constexpr (Cull::kCulls) {
     const std::uint64_t all_parts = sum_saturating(cull->met());
     S total{};

@@ -9,6 +9,7 @@
 #include "app/run_choices.hpp"
 #include "mpi/collective.hpp"
 #include "mpi/forwarding.hpp"
+#include "mpi/mpi_export_scan.hpp"
 #include "mpi/mpi_sub_types.hpp"
 #include "reporter/error_callbacks.hpp"
 #include "util/fd_write.hpp"
@@ -63,7 +64,13 @@ Expected<void, RuntimeError> run_mpi_scan(std::vector<std::string> files,
   return std::visit(
       [&]<class Mode>(const Mode& mode) -> Expected<void, RuntimeError> {
         if constexpr (std::is_same_v<Mode, NcduOutput>) {
-          return unexpected(RuntimeError{OtherFailure{"--ncdu-output is not spread yet"}});
+          return with_reporter<Bytes>(options, [&]<class Report>(Report reporter) {
+            return MpiExportScan<Report>{.files = std::move(files),
+                                         .options = options,
+                                         .reporter = std::move(reporter),
+                                         .stats = stats}
+                .run();
+          });
         } else {
           return run_tree_scan(std::move(files), options, TreeOutput{mode}, stats);
         }

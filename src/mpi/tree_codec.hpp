@@ -10,11 +10,15 @@
 //
 // The codec of a name type is the one place that knows what a node carries beside its size.
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data_tree.hpp"
 #include "mpi/wire.hpp"
+#include "ncdu/entry.hpp"
 #include "util/os_string_display.hpp"
 
 namespace vorn::mpi {
@@ -30,6 +34,46 @@ struct NameCodec<OsStringDisplay> {
   static OsStringDisplay read(WireReader& in) { return OsStringDisplay(std::string(in.bytes())); }
   static std::string_view raw(const OsStringDisplay& name) { return name.bytes(); }
   static OsStringDisplay from_raw(std::string bytes) { return OsStringDisplay(std::move(bytes)); }
+};
+
+// A name of an export scan: the entry's name as above, then every fact the export writes of it.
+template <>
+struct NameCodec<ncdu::ExportName> {
+  static void write(WireWriter& out, const ncdu::ExportName& name) {
+    out.bytes(name.name.bytes());
+    const ncdu::EntryFacts& f = name.facts;
+    for (const std::uint64_t v : {f.asize, f.blocks, f.dev, f.ino, std::uint64_t{f.nlink}}) {
+      out.u64(v);
+    }
+    out.u64(static_cast<std::uint64_t>(f.kind));
+    out.flag(f.read_error);
+    out.u64(static_cast<std::uint64_t>(f.excluded));
+  }
+  static ncdu::ExportName read(WireReader& in) {
+    ncdu::ExportName name{.name = OsStringDisplay(std::string(in.bytes())), .facts = {}};
+    ncdu::EntryFacts& f = name.facts;
+    f.asize = in.u64();
+    f.blocks = in.u64();
+    f.dev = in.u64();
+    f.ino = in.u64();
+    const std::uint64_t nlink = in.u64();
+    const std::uint64_t kind = in.u64();
+    f.read_error = in.flag();
+    const std::uint64_t excluded = in.u64();
+    if (nlink > UINT32_MAX || kind > static_cast<std::uint64_t>(ncdu::Kind::Other) ||
+        excluded > static_cast<std::uint64_t>(ncdu::Exclusion::OtherFileSystem)) {
+      in.fail();
+      return name;
+    }
+    f.nlink = static_cast<std::uint32_t>(nlink);
+    f.kind = static_cast<ncdu::Kind>(kind);
+    f.excluded = static_cast<ncdu::Exclusion>(excluded);
+    return name;
+  }
+  static std::string_view raw(const ncdu::ExportName& name) { return name.name.bytes(); }
+  static ncdu::ExportName from_raw(std::string bytes) {
+    return {.name = OsStringDisplay(std::move(bytes)), .facts = {}};
+  }
 };
 
 template <class Name, Size S>

@@ -20,8 +20,13 @@
 namespace vorn::mpi {
 
 // What a rank needs to build units: the scan's getter, handler, reporter, options and culler.
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull>
+// The nodes are named by `InfoOf`, as in build_tree (fs_tree_builder.hpp).
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull,
+          template <Size> class InfoOf = fs_scan::FsInfo>
 struct UnitBuilder {
+  using Info = InfoOf<S>;
+  using Name = typename Info::Name;
+
   SizeGetter size_getter;
   const HardlinksRecorder& hardlinks_recorder;
   const Report& reporter;
@@ -43,7 +48,7 @@ struct UnitBuilder {
         .root_device = header.root_device,
         .cull = cull,
         .spread = &spread};
-    fs_scan::Listing listing = unit->adopt(options.filter.get(), fs_scan::LeftOut::Dropped,
+    fs_scan::Listing listing = unit->adopt(options.filter.get(), Info::kLeftOut,
                                            /*defer_status=*/true);
     // The directory could not be opened again (it is only opened to read entries' status):
     // each entry stays, unread, as it would have after a failed status.
@@ -53,7 +58,9 @@ struct UnitBuilder {
     if (header.depth == 0) {
       Pending pending;
       S sum{};
-      if (listing.directory) sum = measure_entries(build, std::move(listing.directory), pending);
+      if (listing.directory) {
+        sum = measure_entries<InfoOf>(build, std::move(listing.directory), pending);
+      }
       out.u64(sum.get());
       return finished(header, spread, std::move(out));
     }
@@ -62,12 +69,15 @@ struct UnitBuilder {
     if (!listing.directory) {
       for (std::size_t i = 0; i < n; ++i) {
         out.flag(true);
-        write_tree(out, DataTree<OsStringDisplay, S>::file(
-                            OsStringDisplay(std::string(unit->entry_name(i))), S{}));
+        // As an entry whose status could not be read.
+        Name name = NameCodec<Name>::from_raw(std::string(unit->entry_name(i)));
+        Info info = Info::unreadable();
+        complete_name(info, name);
+        write_tree(out, DataTree<Name, S>::file(std::move(name), info.size));
       }
       return finished(header, spread, std::move(out));
     }
-    const auto trees = build_entries(build, std::move(listing.directory), header.depth);
+    const auto trees = build_entries<InfoOf>(build, std::move(listing.directory), header.depth);
     std::size_t next = 0;
     std::size_t left = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -43,18 +43,18 @@ class WireReader {
   std::uint64_t u64() {
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
-      if (at_ == in_.size()) return fail();
+      if (at_ == in_.size()) return fail_with_zero();
       const auto byte = static_cast<unsigned char>(in_[at_++]);
       v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
       if ((byte & 0x80) == 0) return v;
     }
-    return fail();
+    return fail_with_zero();
   }
   bool flag() { return u64() != 0; }
   std::string_view bytes() {
     const std::uint64_t n = u64();
     if (!ok_ || n > in_.size() - at_) {
-      fail();
+      fail_with_zero();
       return {};
     }
     const std::string_view b = in_.substr(at_, n);
@@ -66,7 +66,7 @@ class WireReader {
   // so that a malformed count never makes anyone allocate for it.
   bool can_hold(std::uint64_t count, std::size_t each) {
     if (ok_ && count <= (in_.size() - at_) / each) return true;
-    fail();
+    fail_with_zero();
     return false;
   }
 
@@ -77,12 +77,15 @@ class WireReader {
     return r;
   }
 
+  // Marks what was read as malformed (a value out of range); everything after it reads empty.
+  void fail() { (void)fail_with_zero(); }
+
   // Whether everything so far was read whole.
   bool ok() const { return ok_; }
   bool at_end() const { return at_ == in_.size(); }
 
  private:
-  std::uint64_t fail() {
+  std::uint64_t fail_with_zero() {
     ok_ = false;
     at_ = in_.size();
     return 0;

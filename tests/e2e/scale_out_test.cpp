@@ -1,10 +1,12 @@
 // vorn-mpi against vorn: one tree scanned by one process and by 1, 2 and 4 ranks must give the
-// same product byte for byte, the same error lines (each whole; their order is free, as it
-// is between vorn's own workers) and the same exit status. The tree is made to be spread:
-// one thread per rank leaves the first rank unclaimed subdirectories to give away, hardlinks
-// join files in distant directories, locked directories fail on whichever rank lists them,
-// and a 10,000-level chain and a directory of 200,000 entries sit beside them. --mpi-stats
-// shows that units did travel and that links met by different ranks were merged.
+// same product byte for byte (an ncdu export all but the time it was written), the same error
+// lines (each whole; their order is free, as it is between vorn's own workers) and the same
+// exit status. The tree is made to be spread: one thread per rank leaves the first rank
+// unclaimed subdirectories to give away, hardlinks join files in distant directories, locked
+// directories fail on whichever rank lists them, hidden entries and a cache directory are
+// there to be left out, and a 10,000-level chain and a directory of 200,000 entries sit beside
+// them. --mpi-stats shows that units did travel and that links met by different ranks were
+// merged.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,24 +109,36 @@ std::vector<std::string> sorted_lines(const std::string& err) {
   return lines;
 }
 
-// Runs vorn, then vorn-mpi on 1, 2 and 4 ranks, in `cwd`, and compares; the spread of the
-// 4-rank run.
-Spread compare(const std::string& cwd, std::vector<std::string> args) {
+// The first line of an ncdu export up to the time it was written.
+std::string export_header(const std::string& text) {
+  return text.substr(0, text.find("\"timestamp\":"));
+}
+
+// Runs vorn, then vorn-mpi on 1, 2 and 4 ranks, in `cwd`, with `input` on standard input, and
+// compares; the spread of the 4-rank run. An ncdu export (`timed`) is compared without its
+// time.
+Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed = false,
+               const std::string& input = "") {
   args.insert(args.begin(), "--threads=1");
   std::vector<std::string> plain{VORN_BINARY};
   plain.insert(plain.end(), args.begin(), args.end());
-  const auto expected = test::run_process(as_user(plain), "", cwd, kEnvironment);
+  const auto expected = test::run_process(as_user(plain), input, cwd, kEnvironment);
   Spread spread;
   for (const int ranks : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(ranks) + " ranks");
     auto argv = mpirun(ranks);
     argv.insert(argv.end(), args.begin(), args.end());
-    auto r = test::run_process(as_user(argv), "", cwd, kEnvironment);
+    auto r = test::run_process(as_user(argv), input, cwd, kEnvironment);
     spread = take_stats(r.err);
-    EXPECT_EQ(r.out, expected.out);
+    if (timed) {
+      EXPECT_EQ(test::export_body(r.out), test::export_body(expected.out));
+      EXPECT_EQ(export_header(r.out), export_header(expected.out));
+    } else {
+      EXPECT_EQ(r.out, expected.out);
+    }
     EXPECT_EQ(sorted_lines(r.err), sorted_lines(expected.err));
     // The status line is cleared last, after every error line.
-    EXPECT_TRUE(r.err.ends_with("\r\r")) << r.err;
+    EXPECT_EQ(r.err.ends_with("\r\r"), expected.err.ends_with("\r\r")) << r.err;
     EXPECT_EQ(r.status, expected.status);
   }
   return spread;
@@ -170,6 +186,20 @@ class ScaleOut : public ::testing::Test {
     tree_->lock(dir(5, 3) + "/locked");
     tree_->dir(dir(17, 1) + "/shut");
     tree_->lock(dir(17, 1) + "/shut");
+    tree_->file(dir(2, 4) + "/.hidden/inside", 4000);
+    tree_->file(dir(2, 4) + "/.dot", 40);
+    tree_->file(dir(9, 1) + "/cache/data", 5000);
+    {
+      FILE* tag = std::fopen(tree_->path(dir(9, 1) + "/cache/CACHEDIR.TAG").c_str(), "w");
+      std::fputs("Signature: 8a477f597d28d172789f06886806bc55", tag);
+      std::fclose(tag);
+    }
+    tree_->file("patterns", 0);
+    {
+      FILE* patterns = std::fopen(tree_->path("patterns").c_str(), "w");
+      std::fputs("f1?\n*/d1?/s2\n", patterns);
+      std::fclose(patterns);
+    }
     tree_->dir("chain");
     ::close(tree_->chain("chain", {.levels = 10000, .file_per_level = true}));
     // Nobody must reach the tree to scan it.
@@ -191,22 +221,87 @@ class ScaleOut : public ::testing::Test {
 };
 TempTree* ScaleOut::tree_ = nullptr;
 
-TEST_F(ScaleOut, HardlinksMetByDifferentRanksCountOnce) {
-  const auto spread = compare(tree_->root(), test::exact_chart({"-H", "--min-ratio=0", "spread"}));
-  EXPECT_GT(spread.units_taken, 0u);
-  EXPECT_GT(spread.joined_files, 0u);
+// One run compared. `input`: the options of a vorn run whose product goes to standard input.
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  // Units must have travelled; files linked from several ranks must have been merged.
+  bool spreads = false;
+  bool joins = false;
+  // An ncdu export, compared without its time.
+  bool timed = false;
+  std::vector<std::string> input;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST_F(ScaleOut, DocumentOfSeveralPathsWithTheChainWhole) {
-  const auto spread = compare(tree_->root(), {"--json-output", "-H", "--min-ratio=0",
-                                              "--max-depth=inf", "spread", "chain", "missing"});
-  EXPECT_GT(spread.units_taken, 0u);
+class ScaleOutCase : public ScaleOut, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ScaleOutCase, SameAsVorn) {
+  const Case& c = GetParam();
+  std::string input;
+  if (!c.input.empty()) {
+    std::vector<std::string> argv{VORN_BINARY};
+    argv.insert(argv.end(), c.input.begin(), c.input.end());
+    const auto made = test::run_process(as_user(argv), "", tree_->root(), kEnvironment);
+    ASSERT_EQ(made.status, 0) << made.err;
+    input = made.out;
+  }
+  const auto spread = compare(tree_->root(), c.args, c.timed, input);
+  if (c.spreads) {
+    EXPECT_GT(spread.units_taken, 0u);
+  }
+  if (c.joins) {
+    EXPECT_GT(spread.joined_files, 0u);
+  }
 }
 
-TEST_F(ScaleOut, ItemCountsWithExclusions) {
-  compare(tree_->root(), {"--quantity=item-count", "--exclude=s3", "--exclude-hidden",
-                          "--max-depth=3", "--min-ratio=0", "spread"});
-}
+const Case kCases[] = {
+    {.name = "HardlinksMetByDifferentRanksCountOnce",
+     .args = test::exact_chart({"-H", "--min-ratio=0", "spread"}),
+     .spreads = true,
+     .joins = true},
+    {.name = "DocumentOfSeveralPathsWithTheChainWhole",
+     .args = {"--json-output", "-H", "--min-ratio=0", "--max-depth=inf", "spread", "chain",
+              "missing"},
+     .spreads = true},
+    {.name = "CulledChartOfHardlinkedBlockSizes",
+     .args = {"-H", "--total-width=70", "--bytes-format=binary", "spread", "chain"},
+     .spreads = true},
+    {.name = "ItemCountsWithExclusions",
+     .args = {"--quantity=item-count", "--exclude=s3", "--exclude-hidden", "--max-depth=3",
+              "--min-ratio=0", "spread"},
+     .spreads = true},
+    {.name = "ItemCountsCulled",
+     .args = {"--quantity=item-count", "--total-width=60", "--min-ratio=0.02", "spread"},
+     .spreads = true},
+    {.name = "ChartWithCachesAndPatternFilesLeftOut",
+     .args = test::exact_chart({"--exclude-caches", "--exclude-from=patterns", "--min-ratio=0",
+                                "--max-depth=5", "spread"}),
+     .spreads = true},
+    {.name = "NcduExportOfSeveralPathsWithErrors",
+     .args = {"--ncdu-output", "spread", "chain", "missing"},
+     .spreads = true,
+     .timed = true},
+    {.name = "NcduExportNamesWhatItLeavesOut",
+     .args = {"--ncdu-output", "--exclude-hidden", "--exclude-caches", "--exclude=s4",
+              "--exclude-from=patterns", "spread"},
+     .spreads = true,
+     .timed = true},
+    // Nothing to spread: rank 0 reads the document or the export and draws it as vorn does.
+    {.name = "DocumentReadOnRankZero",
+     .args = test::exact_chart({"--json-input"}),
+     .input = {"--json-output", "--min-ratio=0", "spread"}},
+    {.name = "NcduExportReadOnRankZero",
+     .args = test::exact_chart({"--ncdu-input", "-H"}),
+     .input = {"--ncdu-output", "spread"}},
+    {.name = "InputWithPathsRefused", .args = {"--ncdu-input", "spread"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, ScaleOutCase, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // One directory of 200,000 entries beside a small tree, in the default chart.
 TEST(ScaleOutWide, OneDirectoryOfTwoHundredThousandEntries) {

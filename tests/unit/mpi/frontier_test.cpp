@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "fs_tree_builder/entry_filter.hpp"
 #include "mpi/unit.hpp"
 #include "support/temp_tree.hpp"
 
@@ -146,4 +149,64 @@ TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
 }
 
 }  // namespace
+// Leaves out names starting with 'x' and, when it looks into directories, every subdirectory
+// holding a file TAG.
+class MarkingFilter : public fs_scan::EntryFilter {
+ public:
+  explicit MarkingFilter(bool looks) : looks_(looks) {}
+  bool excludes_root(std::string_view) const override { return false; }
+  bool excludes(const fs_scan::ListedDirectory&, std::string_view name) const override {
+    return name.starts_with("x");
+  }
+  bool looks_into_directories() const override { return looks_; }
+  bool excludes_subdirectory(const fs_scan::ListedSubdirectory& directory) const override {
+    char start[1];
+    return directory.read_file_start("TAG", start, sizeof start) >= 0;
+  }
+
+ private:
+  bool looks_;
+};
+
+// A listing for an export keeps what the filter leaves out, marked: those entries stay where
+// they were listed, leaves of that rank's tree, whether the directory was read whole or
+// deferred.
+TEST(Frontier, WhatAMarkedListingLeftOutIsNeverGiven) {
+  testing::TempTree tree;
+  tree.file("small/tagged/TAG", 1);
+  tree.dir("small/xdir");
+  tree.dir("small/kept");
+  tree.dir("small/also");
+  for (int i = 0; i < 2200; ++i)
+    tree.file("wide/" + std::string(i % 4 ? "f" : "x") + std::to_string(i), 1);
+  for (const auto& [name, looks, given] :
+       {std::tuple<std::string, bool, std::size_t>{"small", true, 2}, {"wide", false, 1650}}) {
+    SCOPED_TRACE(name);
+    const MarkingFilter filter(looks);
+    Metadata status;
+    const std::string root = tree.path(name);
+    ASSERT_EQ(fs_scan::read_metadata(root.c_str(), status), 0);
+    auto listing = fs_scan::open_and_list(nullptr, root, root.c_str(), status, &filter,
+                                          fs_scan::LeftOut::Marked, true);
+    ASSERT_TRUE(listing.directory);
+    const std::size_t n = listing.directory->size();
+    ASSERT_EQ(n, name == "small" ? 4u : 2200u);
+    EXPECT_EQ(listing.directory->deferred(), !looks);
+    Registry registry(0, true);
+    ExportLog log;
+    Frontier frontier(&registry, *listing.directory, n, 1, std::nullopt, log);
+    EXPECT_EQ(registry.backlog(), given);
+    std::vector<std::string> away;
+    while (const auto bytes = registry.give()) {
+      const auto unit = Unit::decode(*bytes);
+      ASSERT_TRUE(unit);
+      for (const auto& e : entry_names(*unit)) away.push_back(e);
+    }
+    EXPECT_EQ(away.size(), given);
+    for (const auto& e : away) {
+      EXPECT_FALSE(e.starts_with("x") || e == "tagged") << e;
+    }
+  }
+}
+
 }  // namespace vorn::mpi

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/thread_stack.hpp"
@@ -69,6 +72,65 @@ TEST(TreeCodec, ACountBeyondTheBytesLeftIsRefused) {
   WireReader in(bytes);
   Tree back;
   EXPECT_FALSE(read_tree(in, back));
+}
+
+// The names of an export scan carry every fact the export writes, each to its full range; a
+// kind, a reason or a link count no entry can have is refused.
+TEST(TreeCodec, ExportNamesKeepEveryFact) {
+  using ExportTree = DataTree<ncdu::ExportName, Bytes>;
+  const ncdu::EntryFacts full{.asize = ~std::uint64_t{0},
+                              .blocks = 1ull << 40,
+                              .dev = 65024,
+                              .ino = ~std::uint64_t{0} - 1,
+                              .nlink = UINT32_MAX,
+                              .kind = ncdu::Kind::Regular,
+                              .read_error = true,
+                              .excluded = ncdu::Exclusion::OtherFileSystem};
+  std::vector<ExportTree> children;
+  children.push_back(ExportTree::file({.name = OsStringDisplay("f"), .facts = full}, Bytes{5}));
+  children.push_back(
+      ExportTree::file({.name = OsStringDisplay("x"),
+                        .facts = {.kind = ncdu::Kind::Other, .excluded = ncdu::Exclusion::Pattern}},
+                       Bytes{0}));
+  const ExportTree tree = ExportTree::dir(
+      {.name = OsStringDisplay("d"), .facts = {.nlink = 2, .kind = ncdu::Kind::Directory}},
+      Bytes{4}, std::move(children));
+  WireWriter out;
+  write_tree(out, tree);
+  const std::string bytes = std::move(out).take();
+  WireReader in(bytes);
+  ExportTree back;
+  ASSERT_TRUE(read_tree(in, back));
+  EXPECT_TRUE(in.at_end());
+  auto same = [](const ncdu::ExportName& a, const ncdu::ExportName& b) {
+    return a.name == b.name && std::memcmp(&a.facts, &b.facts, sizeof a.facts) == 0;
+  };
+  EXPECT_TRUE(same(back.name(), tree.name()));
+  ASSERT_EQ(back.children().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(same(back.children()[i].name(), tree.children()[i].name())) << i;
+    EXPECT_EQ(back.children()[i].size(), tree.children()[i].size());
+  }
+
+  // name, asize, blocks, dev, ino, nlink, kind, read_error, excluded
+  for (const auto& [nlink, kind, excluded] :
+       {std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>{1ull << 32, 0, 0},
+        {1, 4, 0},
+        {1, 0, 3}}) {
+    WireWriter bad;
+    bad.bytes("n");
+    for (const std::uint64_t v : {0, 0, 0, 0}) bad.u64(v);
+    bad.u64(nlink);
+    bad.u64(kind);
+    bad.flag(false);
+    bad.u64(excluded);
+    bad.u64(0);  // size
+    bad.u64(0);  // children
+    const std::string b = std::move(bad).take();
+    WireReader r(b);
+    ExportTree t;
+    EXPECT_FALSE(read_tree(r, t)) << nlink << " " << kind << " " << excluded;
+  }
 }
 
 TEST(TreeCodec, AChainOfAHundredThousandLevelsNeedsNoDeepStack) {
