@@ -54,6 +54,12 @@ def table(results, entries, k, l_us):
             print(f"  !! {label}: a process had more than K={k} requests in flight")
         if min(r["clients"] for r in rs) < m["procs"]:
             print(f"  !! {label}: fewer processes asked than {m['procs']}")
+        # Answers this late keep the asking threads waiting well past their bookings: with
+        # too few threads left asking, the machine's wake-ups and not the slots set the rate
+        # (bench/README.md).
+        if m["late"] > l_us / 2 and rate < 0.9 * m["procs"] * bound:
+            print(f"  !! {label}: answers came {m['late']:.0f} us late, more than L/2, and the"
+                  f" rate fell short: the machine, not the slots, limited this run")
     mpi = [m for label, m in medians.items() if label.startswith("MPI")]
     if mpi:
         one = next((m for m in mpi if m["procs"] == 1), mpi[0])
