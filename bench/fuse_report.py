@@ -12,20 +12,21 @@ import sys
 
 
 def clients(path):
-    """The client lines of a report by pid, as dictionaries of their key=value words."""
+    """The client lines of a report by id (a pid may come round again), as dictionaries of
+    their key=value words."""
     out = {}
     for line in open(path, encoding="utf-8", errors="replace"):
         if line.startswith("client "):
             head, _, name = line.rstrip("\n").partition(" name=")
             words = dict(w.split("=", 1) for w in head.split()[1:])
             words["name"] = name
-            out[words["pid"]] = words
+            out[words["id"]] = words
     return out
 
 
 def run(label, procs, seconds, steal, before, after):
     old, new = clients(before), clients(after)
-    mine = [c for pid, c in new.items() if pid not in old]
+    mine = [c for key, c in new.items() if key not in old]
     requests = sum(int(c["requests"]) for c in mine)
     peak = max((int(c["peak_in_flight"]) for c in mine), default=0)
     late = sum(float(c["mean_late_us"]) * int(c["requests"]) for c in mine) / max(requests, 1)

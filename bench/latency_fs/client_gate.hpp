@@ -18,11 +18,13 @@
 // overlap, each `latency` long), so that bound holds exactly, while the lateness only
 // delays the answers, as a slow network would; the report shows it.
 //
-// The kernel names the asking thread, not its process, so a thread id is mapped once to
-// its thread group through /proc/TID/status and the answer is cached. A thread id that the
-// kernel hands out again to another process while the mount lives would keep the old
-// answer; ids are reused only after the kernel has gone once around pid_max, which a
-// benchmark's few hundred thousand threads do not reach.
+// The kernel names the asking thread, not its process, so a thread id is mapped to its
+// thread group through /proc/TID/status, and the answer is cached with a pidfd of the thread.
+// Ids come round again (pid_max is 32768 on many machines, a few minutes of builds beside a
+// benchmark), but an asking thread is alive, so a cached id whose thread has ended belongs
+// to a new thread: it is looked up again. A process that has ended likewise leaves its
+// record to the report, and a new one with its pid is a new client. Before Linux 6.9 there
+// are no pidfds of threads, and every request looks its thread up.
 //
 // A request sleeps until its booking ends (clock_nanosleep to an absolute deadline, with the
 // thread's timer slack at 1 ns); nothing spins. Each outstanding request holds a worker
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 // One asking process, its slots and what it has been given.
 struct Client {
   pid_t pid = 0;
+  std::size_t id = 0;                      // its place in the order of first requests
+  int pidfd = -1;                          // tells when the process ends; -1 where it cannot
   std::string name;                        // the process's comm, for the report
   std::mutex mutex;                        // guards everything below
   std::vector<Clock::time_point> free_at;  // when each slot's last booking ends
@@ -85,6 +90,9 @@ class ClientGate {
   };
 
   explicit ClientGate(Limits limits);
+  ~ClientGate();
+  ClientGate(const ClientGate&) = delete;
+  ClientGate& operator=(const ClientGate&) = delete;
 
   const Limits& limits() const { return limits_; }
 
@@ -93,15 +101,25 @@ class ClientGate {
   std::string report() const;
 
  private:
+  // A thread seen before and the pidfd that tells when it ends.
+  struct Thread {
+    Client* client = nullptr;
+    int pidfd = -1;
+  };
+
   Client& client_of(pid_t tid);
+  Client& look_up(pid_t tid);
+  // Drops the threads and processes that have ended, closing their pidfds.
+  void sweep();
 
   Limits limits_;
   Clock::time_point start_;
-  mutable std::mutex mutex_;  // guards the maps and the order
-  std::unordered_map<pid_t, Client*> by_thread_;
-  std::unordered_map<pid_t, std::unique_ptr<Client>> by_process_;
-  std::vector<Client*> order_;
-  std::atomic<unsigned> outstanding_{0};  // all clients together: workers asleep in a turn
+  mutable std::mutex mutex_;  // guards the maps and the clients' list
+  std::unordered_map<pid_t, Thread> by_thread_;
+  std::unordered_map<pid_t, Client*> by_process_;  // the live client of each pid
+  std::vector<std::unique_ptr<Client>> clients_;   // every client, in order of first request
+  std::size_t sweep_at_ = 1024;                    // the size of by_thread_ that starts a sweep
+  std::atomic<unsigned> outstanding_{0};           // all clients together: workers asleep in a turn
   std::atomic<unsigned> peak_outstanding_{0};
 };
 

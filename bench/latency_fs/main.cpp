@@ -14,6 +14,7 @@
 #include <fuse_lowlevel.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -80,6 +81,16 @@ bool inside(const std::filesystem::path& path, const std::filesystem::path& dir)
   return end == d.end();
 }
 
+// Each worker holds a clone of /dev/fuse and each thread that asks a pidfd: more than the
+// usual soft limit of 1024 descriptors when many processes scan at once.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 int serve(const Options& options) {
   if (inside(options.mountpoint, options.source)) {
     fmt::print(stderr,
@@ -92,6 +103,7 @@ int serve(const Options& options) {
     fmt::print(stderr, "latency_fs: {}: {}\n", options.source, std::strerror(errno));
     return 2;
   }
+  raise_descriptor_limit();
   vorn::latency_fs::SourceTree tree(root_fd);
   ClientGate gate(
       {.slots = options.in_flight, .latency = std::chrono::microseconds(options.latency_us)});

@@ -61,6 +61,7 @@ std::vector<FsClient> parse_fs_clients(const std::string& report) {
       const auto key = word.substr(0, eq);
       const char* begin = word.data() + eq + 1;
       const char* end = word.data() + word.size();
+      if (key == "id") std::from_chars(begin, end, c.id);
       if (key == "pid") std::from_chars(begin, end, c.pid);
       if (key == "requests") std::from_chars(begin, end, c.requests);
       if (key == "peak_in_flight") std::from_chars(begin, end, c.peak_in_flight);
@@ -131,6 +132,21 @@ LatencyFsMount::~LatencyFsMount() {
   struct stat st {};
   const bool dead = ::stat(mountpoint_.c_str(), &st) != 0 && errno == ENOTCONN;
   if (dead || is_mount_point(mountpoint_)) ::umount2(mountpoint_.c_str(), MNT_DETACH);
+}
+
+FsReport LatencyFsMount::snapshot() {
+  FsReport report;
+  ::unlink(report_path_.c_str());
+  if (pid_ > 0) ::kill(pid_, SIGUSR1);
+  // The report is written beside its place and renamed: once there, it is whole.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::access(report_path_.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  report.text = read_file(report_path_);
+  report.clients = parse_fs_clients(report.text);
+  report.still_mounted = is_mount_point(mountpoint_);
+  return report;
 }
 
 FsReport LatencyFsMount::unmount() {

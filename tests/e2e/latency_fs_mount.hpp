@@ -5,6 +5,7 @@
 // removal to run into.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace vorn::test {
 
 // One client line of the daemon's report.
 struct FsClient {
+  std::size_t id = 0;
   pid_t pid = 0;
   std::uint64_t requests = 0;
   unsigned peak_in_flight = 0;
@@ -48,6 +50,8 @@ class LatencyFsMount {
   std::string failure() const { return failure_; }
   pid_t pid() const { return pid_; }
 
+  // The report as it is now, written on SIGUSR1 while the daemon goes on serving.
+  FsReport snapshot();
   // Unmounts with fusermount3 -u and waits for the daemon to end.
   FsReport unmount();
   // Sends `signal` to the daemon and waits for it to end.

@@ -1,7 +1,8 @@
 // The benchmark's FUSE file system: what it serves is the source as lstat and getdents see
 // it, nothing can change the source through it, every stat reaches the daemon, and one
-// process, however many threads it runs, gets at most its K requests at a time. Each test
-// mounts its own copy; where FUSE cannot be mounted the tests are skipped.
+// process, however many threads it runs, gets at most its K requests at a time, another
+// process (even one with a recycled pid) getting K of its own. Each test mounts its own
+// copy; where FUSE cannot be mounted the tests are skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -248,7 +250,7 @@ TEST_F(LatencyFs, EveryStatReachesTheDaemonAndASignalEndsIt) {
 
 TEST_F(LatencyFs, OneProcessGetsItsSlotsAndNoMore) {
   constexpr unsigned kSlots = 2;
-  constexpr auto kLatency = std::chrono::microseconds(1000);
+  constexpr auto kLatency = std::chrono::microseconds(5000);
   auto fs = mount({"--in-flight=" + std::to_string(kSlots),
                    "--latency-us=" + std::to_string(kLatency.count())});
   VORN_REQUIRE_FUSE_MOUNT(fs);
@@ -286,6 +288,42 @@ TEST_F(LatencyFs, TwoProcessesAreTwoClients) {
     EXPECT_GE(c.requests, kEntries) << report.text;
     EXPECT_EQ(c.peak_in_flight, 2u) << report.text;
   }
+}
+
+// Ids come round again, on this machine within minutes; a process given the id of one that
+// has ended must not be taken for it. The kernel is asked to hand out that id next.
+TEST_F(LatencyFs, AProcessGivenTheIdOfOneGoneIsANewClient) {
+  auto fs = mount({"--latency-us=0"});
+  VORN_REQUIRE_FUSE_MOUNT(fs);
+  // The shell says its pid and becomes stat, which keeps it.
+  const std::vector<std::string> stat = {
+      "/bin/sh", "-c", "echo $$; exec /usr/bin/stat -c %s \"$0\"", mounted("d0/f0")};
+  const auto first = run_process(stat);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const pid_t pid = std::stoi(first.out);
+  const auto before = clients_named(fs.snapshot(), "stat");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].pid, pid);
+  // Another process on the machine may take the id first: a few tries.
+  bool reused = false;
+  for (int attempt = 0; attempt < 5 && !reused; ++attempt) {
+    std::ofstream knob("/proc/sys/kernel/ns_last_pid");
+    knob << pid - 1 << std::flush;
+    if (!knob) GTEST_SKIP() << "cannot choose the next process id here";
+    knob.close();
+    const auto again = run_process(stat);
+    ASSERT_EQ(again.status, 0) << again.err;
+    reused = std::stoi(again.out) == pid;
+  }
+  const auto report = fs.unmount();
+  if (!reused) GTEST_SKIP() << "other processes kept taking the id first";
+  std::vector<FsClient> with_the_id;
+  for (const auto& c : clients_named(report, "stat")) {
+    if (c.pid == pid) with_the_id.push_back(c);
+  }
+  ASSERT_GE(with_the_id.size(), 2u) << report.text;
+  EXPECT_EQ(with_the_id[0].requests, before[0].requests) << report.text;
+  EXPECT_NE(with_the_id[0].id, with_the_id[1].id);
 }
 
 }  // namespace
