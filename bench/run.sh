@@ -14,8 +14,8 @@
 #   VORN_BENCH_FILES  entries of the large tree (default 1000000)
 #   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
 #                     scaling sections, whose runs take seconds: SLOW_RUNS)
-#   SECTIONS          which parts to run (default "chart json one scaling options exclude
-#                     render input memory")
+#   SECTIONS          which parts to run (default "targets chart json one scaling options
+#                     exclude render input ncdu memory")
 # Needs hyperfine, gdu, GNU du and GNU time: scripts/install-bench-deps installs them
 # (Debian: apt-get install hyperfine gdu time).
 set -euo pipefail
@@ -26,7 +26,7 @@ tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
 files=${VORN_BENCH_FILES:-1000000}
 runs=${RUNS:-10}
 slow_runs=${SLOW_RUNS:-5}
-sections=${SECTIONS:-chart json one scaling options exclude render input memory}
+sections=${SECTIONS:-targets chart json one scaling options exclude render input ncdu memory}
 cores=$(nproc)
 
 for tool in hyperfine gdu du /usr/bin/time python3; do
@@ -94,17 +94,21 @@ for r in rs:
 EOF
 }
 
-# peak NAME CMD... : median peak RSS over three runs, with /usr/bin/time -v.
+# peak_kib CMD... : the median peak RSS of three runs in KiB, with /usr/bin/time.
+peak_kib() {
+  local kib=()
+  for _ in 1 2 3; do
+    # The program's own standard error may end without a line feed ("\r\r"): keep digits.
+    kib+=("$(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1 | tr -cd '0-9')")
+  done
+  printf '%s\n' "${kib[@]}" | sort -n | sed -n 2p
+}
+
+# peak NAME CMD... : peak_kib printed in MiB beside its name.
 peak() {
   local label=$1
   shift
-  local kib=()
-  for _ in 1 2 3; do
-    kib+=("$(/usr/bin/time -v "$@" 2>&1 >/dev/null |
-      sed -n 's/.*Maximum resident set size (kbytes): //p')")
-  done
-  printf '%s\n' "${kib[@]}" | sort -n | sed -n 2p |
-    awk -v l="$label" '{printf "%8.1f MiB  %s\n", $1 / 1024, l}'
+  peak_kib "$@" | awk -v l="$label" '{printf "%8.1f MiB  %s\n", $1 / 1024, l}'
 }
 
 echo "# $("$vorn" --version 2>/dev/null | head -1) on $cores cores, $(date -u +%F)"
@@ -112,6 +116,44 @@ echo "# large tree: $big ($("$floor" "$big"))"
 
 for section in $sections; do
   case $section in
+    targets)
+      # The figures the performance work aims at, all from this one run.
+      bench targets "$floor $big" "$vorn $big" \
+        "$vorn --min-ratio=0 --max-depth=inf --json-output $big" \
+        "$vorn --deduplicate-hardlinks $big"
+      hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/targets-input.json" \
+        "$vorn --json-input < $doc" >"$results/targets-input.log" 2>&1 ||
+        { cat "$results/targets-input.log" >&2; exit 1; }
+      {
+        echo "floor $(peak_kib "$floor" "$big")"
+        echo "chart $(peak_kib "$vorn" "$big")"
+        echo "document $(peak_kib "$vorn" --min-ratio=0 --max-depth=inf --json-output "$big")"
+        echo "gdu $(peak_kib gdu -n -o /dev/null "$big")"
+      } >"$results/targets-peaks"
+      python3 - "$results/targets.json" "$results/targets-input.json" \
+        "$results/targets-peaks" <<'EOF'
+import json, sys
+m = [r["median"] for r in json.load(open(sys.argv[1]))["results"]]
+floor, chart, document, dedup = m
+reading = json.load(open(sys.argv[2]))["results"][0]["median"]
+peaks = {}
+for line in open(sys.argv[3]):
+    name, _, kib = line.partition(" ")
+    peaks[name] = int(kib) / 1024 if kib.strip().isdigit() else float("nan")
+rows = [
+    ("default chart / floor", f"{chart / floor:.2f}x", "<= 1.00x"),
+    ("whole-tree document / floor", f"{document / floor:.2f}x", "<= 1.20x"),
+    ("--deduplicate-hardlinks / default chart", f"{dedup / chart - 1:+.1%}", "<= +5 %"),
+    ("--json-input of the document", f"{reading:.3f} s", "<= 0.5 s"),
+    ("peak, default chart", f"{peaks['chart']:.1f} MiB", "<= 20 MiB"),
+    ("peak, whole-tree document", f"{peaks['document']:.1f} MiB", "<= 56 MiB"),
+    ("peak, floor / gdu -n -o /dev/null", f"{peaks['floor']:.1f} / {peaks['gdu']:.1f} MiB", ""),
+]
+print()
+for name, value, goal in rows:
+    print(f"  {name:42s} {value:>18s}   {goal}")
+EOF
+      ;;
     chart)
       bench chart "$floor $big" "$vorn $big" "gdu -n -s $big" ;;
     json)
@@ -164,15 +206,43 @@ for r in json.load(open(sys.argv[1]))["results"]:
     print(f"{r['median']:8.3f} s  {r['command']}")
 EOF
       ;;
+    ncdu)
+      # The ncdu export beside vorn's own document and gdu's export; then the export read back
+      # beside the document read back (through a shell for the redirection), with the default
+      # chart and with every entry a row, unsorted, as the document is drawn.
+      ncdu_export=$dir/$(basename "$big").ncdu.json
+      "$vorn" --ncdu-output "$big" >"$ncdu_export"
+      bench ncdu-output "$vorn --min-ratio=0 --max-depth=inf --json-output $big" \
+        "$vorn --ncdu-output $big" "gdu -n -o /dev/null $big" "$floor $big"
+      echo
+      echo "## ncdu-input (through a shell for the redirection)"
+      hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/ncdu-input.json" \
+        "$vorn --json-input < $doc" "$vorn --ncdu-input < $ncdu_export" \
+        "$vorn --ncdu-input --min-ratio=0 --max-depth=inf --no-sort < $ncdu_export" \
+        >"$results/ncdu-input.log" 2>&1 || { cat "$results/ncdu-input.log" >&2; exit 1; }
+      python3 - "$results/ncdu-input.json" <<'EOF'
+import json, sys
+rs = json.load(open(sys.argv[1]))["results"]
+base = rs[0]["median"]
+for r in rs:
+    print(f"{r['median']:8.3f} s  {r['median'] / base:5.2f}x  {r['command']}")
+EOF
+      peak "vorn --ncdu-output $big" "$vorn" --ncdu-output "$big"
+      peak "vorn --ncdu-input < $ncdu_export" sh -c "exec '$vorn' --ncdu-input < '$ncdu_export'" ;;
     memory)
       echo
       echo "## peak memory (median of three)"
+      peak "floor $big" "$floor" "$big"
       peak "vorn $big" "$vorn" "$big"
-      peak "vorn --min-ratio=0 --max-depth=inf --json-output $big" "$vorn" --min-ratio=0 \
-        --max-depth=inf --json-output "$big"
-      peak "vorn --max-depth=inf $big (the whole tree, culled before the chart)" "$vorn" \
+      peak "vorn --deduplicate-hardlinks $big" "$vorn" --deduplicate-hardlinks "$big"
+      peak "vorn --max-depth=inf $big (culled while scanning, every level)" "$vorn" \
         --max-depth=inf "$big"
+      peak "vorn --min-ratio=0 $big (every node of the first ten levels)" "$vorn" \
+        --min-ratio=0 "$big"
+      peak "vorn --min-ratio=0 --max-depth=inf --json-output $big (the whole tree)" "$vorn" \
+        --min-ratio=0 --max-depth=inf --json-output "$big"
       peak "vorn --json-input < $doc" sh -c "exec '$vorn' --json-input < '$doc'"
+      peak "gdu -n -s $big" gdu -n -s "$big"
       peak "gdu -n -o /dev/null $big" gdu -n -o /dev/null "$big" ;;
     *)
       echo "run.sh: unknown section $section" >&2

@@ -1,6 +1,6 @@
 // Times the scan alone (no chart): builds the tree of one path and prints its size and
 // node count. Built with -DVORN_BENCH=ON (make bench) as vorn_scan_only.
-// Usage: vorn_scan_only [--threads N] [--depth D] PATH
+// Usage: vorn_scan_only [--threads N] [--depth D] [--min-ratio R] [--sort] PATH
 #include <tbb/global_control.h>
 
 #include <pthread.h>
@@ -11,7 +11,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
+#include "data_tree/drop.hpp"
 #include "data_tree/sort.hpp"
 #include "fs_tree_builder.hpp"
 #include "hardlink/ignorant.hpp"
@@ -31,6 +33,7 @@ int run(int argc, char** argv) {
   std::size_t threads = 0;
   std::uint64_t depth = 10;
   bool sort = false;
+  float min_ratio = 0.0f;
   const char* path = ".";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
@@ -38,6 +41,8 @@ int run(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
       depth = std::strtoull(argv[++i], nullptr, 10);
       if (depth == 0) depth = std::numeric_limits<std::uint64_t>::max();
+    } else if (!std::strcmp(argv[i], "--min-ratio") && i + 1 < argc) {
+      min_ratio = std::strtof(argv[++i], nullptr);
     } else if (!std::strcmp(argv[i], "--sort")) {
       sort = true;
     } else {
@@ -55,18 +60,26 @@ int run(int argc, char** argv) {
   const ErrorOnlyReporter<void (*)(ErrorReport)> reporter{print_error_report};
   const auto start = std::chrono::steady_clock::now();
   const ScanOptions options{.max_depth = depth};
-  auto tree = build_tree(FsTreeBuilder<Bytes, GetBlockSize, Ignorant, decltype(reporter)>{
-      .root = path,
-      .size_getter = {},
-      .hardlinks_recorder = hardlinks,
-      .reporter = reporter,
-      .options = options});
+  auto scan = [&](auto* cull) {
+    using Cull = std::remove_pointer_t<decltype(cull)>;
+    return build_tree(FsTreeBuilder<Bytes, GetBlockSize, Ignorant, decltype(reporter), Cull>{
+        .root = path,
+        .size_getter = {},
+        .hardlinks_recorder = hardlinks,
+        .reporter = reporter,
+        .options = options,
+        .cull = cull});
+  };
+  // With --min-ratio the scan drops what the chart's cull would remove (the cull itself is
+  // not run here, so `nodes` is what the scan left).
+  CullWhileScanning<Bytes> cull(min_ratio);
+  auto tree = min_ratio > 0.0f ? scan(&cull) : scan(static_cast<KeepEveryNode*>(nullptr));
   if (sort) par_sort_by(tree, LargerSizeFirst{});
   const auto end = std::chrono::steady_clock::now();
   const std::size_t nodes = count_nodes(tree);
   const auto total = tree.size().get();
   const auto freeing = std::chrono::steady_clock::now();
-  { auto dropped = std::move(tree); }
+  par_drop(std::move(tree));
   const auto freed = std::chrono::steady_clock::now();
   std::printf("total=%llu nodes=%zu seconds=%.3f free=%.3f\n",
               static_cast<unsigned long long>(total), nodes,

@@ -10,6 +10,7 @@
 #include "app/disk_probe.hpp"
 #include "app/json_input.hpp"
 #include "app/large_stack.hpp"
+#include "app/ncdu_input.hpp"
 #include "app/overlapping_paths.hpp"
 #include "app/run_options.hpp"
 #include "app/run_scan.hpp"
@@ -70,6 +71,29 @@ Expected<void, RuntimeError> App::run() && {
     return result;
   }
 
+  if (args_.ncdu_input) {
+    if (!args_.files.empty()) {
+      return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
+    }
+    const ChartOutput chart = chart_output(args_);
+    const ScanOptions options = scan_options(args_);
+    // The export is read on one thread into the tree; the passes after it recurse along
+    // branching chains, as a scan's do.
+    run_with_large_stack([&] {
+      WorkerPool pool(std::nullopt);
+      pool.run([&] {
+        result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
+      });
+    });
+    return result;
+  }
+
+  // Large blocks (the listing of a big directory, its children's slots) come from their own
+  // mappings and go back to the system when freed. With the default, glibc raises this
+  // threshold after the first such block is freed, and every worker's heap then keeps the
+  // largest listing it ever held: on the 1M-entry tree that was a third of the chart run's
+  // peak (30 MiB against 20 MiB), at no measurable cost in time.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const OutputMode output = output_mode(args_);
   const ScanOptions options = scan_options(args_);
   const auto threads = requested_threads(args_);

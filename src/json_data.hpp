@@ -11,6 +11,7 @@
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
 #include "util/expected.hpp"
+#include "util/os_string_display.hpp"
 #include "util/size.hpp"
 
 namespace vorn {
@@ -53,6 +54,19 @@ struct JsonData {
 // Fails with the system error's text ("Broken pipe (os error 32)") or with
 // "path contains invalid UTF-8 characters"; what was written stays written.
 Expected<void, std::string> write_json_document(int fd, const JsonData& data);
+
+// Writes the document of a scanned tree straight from the tree, with this program's version,
+// as write_json_document does; every name must be valid UTF-8 (the caller has checked).
+template <Size S>
+Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
+                                                JsonShared<S> shared);
+
+extern template Expected<void, std::string> write_scan_document(
+    int, const DataTree<OsStringDisplay, Bytes>&, JsonShared<Bytes>);
+extern template Expected<void, std::string> write_scan_document(
+    int, const DataTree<OsStringDisplay, Blocks>&, JsonShared<Blocks>);
+extern template Expected<void, std::string> write_scan_document(
+    int, const DataTree<OsStringDisplay, Items>&, JsonShared<Items>);
 
 // Reads exactly one document from `fd` in chunks, building the records as it goes. Errors
 // about the content end with " at line L column C"; a failed read carries no place.

@@ -1,5 +1,6 @@
 #include "app/json_input.hpp"
 
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <tuple>
@@ -15,7 +16,11 @@ namespace vorn {
 template <Size S>
 Expected<JsonChart<S>, RuntimeError> prepare_json_chart(JsonTree<S> body,
                                                         typename S::Format bytes_format) {
-  auto tree = par_try_into_tree(std::move(body.tree));
+  // One worker: the records come from one heap (the reader's, app.cpp), and workers that
+  // free and allocate in it at once wait for its lock more than they work. Alone, the
+  // rebuild of the 1M-entry document takes about 60 ms instead of 0.3 to 0.6 s.
+  tbb::task_arena alone(1);
+  auto tree = alone.execute([&] { return par_try_into_tree(std::move(body.tree)); });
   if (!tree) return unexpected(RuntimeError{InvalidInputReflection{to_string(tree.error())}});
   std::optional<Summary<S>> summary = std::move(body.shared.summary);
   if (!summary && body.shared.details) {

@@ -8,21 +8,33 @@
 // have links, cull by ratio, sort, subtract hardlink-shared sizes, name the joined root
 // "(total)", clear the status line, and write the one product the output mode names
 // (app/write_output.hpp).
+//
+// With a minimum ratio the scans already drop what the cull would remove
+// (tree_builder/cull_while_scanning.hpp), with one running total for all the paths, since
+// the joined root's size is the sum of theirs. That holds with hardlink deduplication too:
+// the cull compares the sizes from before the shared sizes are subtracted, and the
+// subtraction reads the hardlink record, not the dropped nodes. Only a total that wraps past
+// 2^64 can undo it; the paths are then scanned once more, keeping every node, with errors
+// and hardlinks already reported and recorded by the first scan.
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "app/output_mode.hpp"
+#include "app/shape_tree.hpp"
 #include "app/write_output.hpp"
 #include "data_tree.hpp"
 #include "data_tree/retain.hpp"
-#include "data_tree/sort.hpp"
 #include "fs_tree_builder.hpp"
 #include "fs_tree_builder/scan_options.hpp"
 #include "hardlink/excess_paths.hpp"
+#include "hardlink/ignorant.hpp"
 #include "hardlink/subroutines.hpp"
+#include "reporter/error_only_reporter.hpp"
+#include "reporter/error_report.hpp"
 #include "reporter/status_board.hpp"
+#include "tree_builder/cull_while_scanning.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
 #include "util/runtime_error.hpp"
@@ -32,7 +44,7 @@ namespace vorn {
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 struct Sub {
   std::vector<std::string> files;
-  OutputMode output;
+  TreeOutput output;
   ScanOptions options;
   SizeGetter size_getter{};
   HardlinksHandler hardlinks_handler;
@@ -43,35 +55,51 @@ struct Sub {
 
  private:
   using Tree = DataTree<OsStringDisplay, S>;
-  Tree scan(const std::string& path) const;
+  // Every path scanned and, with several, joined under one root cut to the depth limit.
+  template <class Recorder, class Reporter, class Cull>
+  Tree scan_all(const Recorder& recorder, const Reporter& events, Cull* cull) const;
+  Tree scan_culling() const;
 };
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
-auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan(const std::string& path) const -> Tree {
-  return build_tree(FsTreeBuilder<S, SizeGetter, HardlinksHandler, Report>{
-      .root = path,
-      .size_getter = size_getter,
-      .hardlinks_recorder = hardlinks_handler,
-      .reporter = reporter,
-      .options = options});
+template <class Recorder, class Reporter, class Cull>
+auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan_all(const Recorder& recorder,
+                                                            const Reporter& events,
+                                                            Cull* cull) const -> Tree {
+  auto scan = [&](const std::string& path) {
+    return build_tree(
+        FsTreeBuilder<S, SizeGetter, Recorder, Reporter, Cull>{.root = path,
+                                                               .size_getter = size_getter,
+                                                               .hardlinks_recorder = recorder,
+                                                               .reporter = events,
+                                                               .options = options,
+                                                               .cull = cull});
+  };
+  if (files.size() == 1) return scan(files.front());
+  std::vector<Tree> trees;
+  trees.reserve(files.size());
+  for (const auto& path : files) trees.push_back(scan(path));
+  const std::uint64_t limit = options.max_depth;
+  return into_par_retained(Tree::dir(OsStringDisplay{}, S{}, std::move(trees)),
+                           [limit](const Tree&, std::uint64_t depth) { return depth + 1 < limit; });
+}
+
+template <Size S, class SizeGetter, class HardlinksHandler, class Report>
+auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan_culling() const -> Tree {
+  CullWhileScanning<S> cull(options.min_ratio);
+  Tree tree = scan_all(hardlinks_handler, reporter, &cull);
+  if (cull.exact_for(tree.size())) return tree;
+  const ErrorOnlyReporter<void (*)(ErrorReport)> silent{[](ErrorReport) {}};
+  return scan_all(Ignorant{}, silent, static_cast<KeepEveryNode*>(nullptr));
 }
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run() && {
   if (files.empty()) files.emplace_back(".");
-  const std::uint64_t limit = options.max_depth;
 
-  Tree tree;
-  if (files.size() == 1) {
-    tree = scan(files.front());
-  } else {
-    std::vector<Tree> trees;
-    trees.reserve(files.size());
-    for (const auto& path : files) trees.push_back(scan(path));
-    tree =
-        into_par_retained(Tree::dir(OsStringDisplay{}, S{}, std::move(trees)),
-                          [limit](const Tree&, std::uint64_t depth) { return depth + 1 < limit; });
-  }
+  Tree tree = options.min_ratio > 0.0f
+                  ? scan_culling()
+                  : scan_all(hardlinks_handler, reporter, static_cast<KeepEveryNode*>(nullptr));
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
   // Warnings, like error lines, are scan findings that --silent-errors keeps quiet.
@@ -80,9 +108,7 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
     if (!options.silent_errors) GLOBAL_STATUS_BOARD.permanent_message(warning_line(excess));
   }
 
-  if (options.min_ratio > 0.0f) par_cull_insignificant_data(tree, options.min_ratio);
-  if (!options.no_sort) par_sort_by(tree, LargerSizeFirst{});
-  HardlinkSubroutines<HardlinksHandler>::deduplicate(hardlinks_handler, tree);
+  shape_tree(tree, hardlinks_handler, options);
   if (files.size() > 1) tree.name_mut() = OsStringDisplay{"(total)"};
 
   GLOBAL_STATUS_BOARD.clear_line(0);

@@ -1,14 +1,17 @@
 #pragma once
 // The write step of each output mode: what a scan does with its final tree and its
-// hardlinks handler. One overload per alternative of OutputMode.
+// hardlinks handler. One overload per alternative of OutputMode; the export's is written from
+// a tree of its own and needs no handler.
 #include <string>
 #include <utility>
 
 #include "app/output.hpp"
 #include "app/output_mode.hpp"
 #include "data_tree.hpp"
+#include "data_tree/drop.hpp"
 #include "hardlink/subroutines.hpp"
 #include "json_data/scan_output.hpp"
+#include "ncdu/entry.hpp"
 #include "util/bytes_format.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
@@ -32,7 +35,9 @@ Expected<void, RuntimeError> write_output(const ChartOutput& mode,
       .escape_control_characters = mode.escape_control_characters};
   const std::string summary =
       HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
-  return write_chart(visualizer, summary);
+  auto written = write_chart(visualizer, summary);
+  par_drop(std::move(tree));
+  return written;
 }
 
 // The JSON document of the tree, with the parts of the hardlink record the mode asks for.
@@ -43,5 +48,9 @@ Expected<void, RuntimeError> write_output(const JsonOutput& mode, DataTree<OsStr
       std::move(hardlinks_handler), mode.shared_details, mode.shared_summary);
   return write_scan_json(std::move(tree), std::move(shared.details), std::move(shared.summary));
 }
+
+// The ncdu export of a tree scanned for it; a failed write is a SerializationFailure.
+Expected<void, RuntimeError> write_output(const NcduOutput& mode,
+                                          const DataTree<ncdu::ExportName, Bytes>& tree);
 
 }  // namespace vorn

@@ -103,7 +103,7 @@ void mirror_node(DataTree<Name, S>& source, Reflection<Name, S>& target) {
     if (kids.size() == 1) {
       // Followed in a loop, so a long chain costs no stack.
       DataTree<Name, S> next = std::move(kids.front());
-      std::vector<DataTree<Name, S>>().swap(kids);
+      kids = {};
       held = std::move(next);
       from = &held;
       to = &to->children.front();

@@ -7,14 +7,19 @@
 
 namespace vorn {
 
-// The fields of an entry's own status (symbolic links not followed), widened to 64 bits.
+// The fields of an entry's own status (symbolic links not followed), widened to 64 bits but
+// for the link count, which the kernel keeps in 32. Every listed entry holds one until its
+// directory is finished, so the fields are ordered to leave no holes: 40 bytes, not 56.
 struct Metadata {
-  bool is_dir = false;
   DeviceNumber dev = 0;
   std::uint64_t ino = 0;
-  std::uint64_t nlink = 0;
   std::uint64_t len = 0;     // st_size
   std::uint64_t blocks = 0;  // st_blocks, in 512-byte units
+  std::uint32_t nlink = 0;
+  bool is_dir = false;
+  // A regular file: what an export marks as neither a directory nor "notreg". It fits in the
+  // padding of the 40 bytes.
+  bool is_regular = false;
   // The root of a mount, a bind mount included (always false where the kernel cannot tell).
   bool mount_root = false;
 };

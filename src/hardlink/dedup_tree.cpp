@@ -10,11 +10,26 @@
 // single emptiness test per child. The remainders are views into the same
 // strings the record holds, so no path is ever copied.
 //
+// A node with several children first sorts its paths out by their first
+// component, so that each child narrows only the paths that can lie inside
+// it: a path whose first component is not the child's cannot start with the
+// child's name. Without that, every child went through all of its parent's
+// paths: on the 1M-entry tree (7,379 inodes with two or more paths, the
+// chart's hundred nodes) the pass took 17 to 30 ms, and takes 13 to 24 ms so;
+// what is left is mostly the small lists each node makes of its own.
+//
 // A node with a single child hands its information on in a loop rather
 // than by recursion: long chains of directories then need no stack at all.
 #include "hardlink/dedup_tree.hpp"
 
-#include <tbb/parallel_for_each.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "hardlink/path_components.hpp"
 
@@ -34,6 +49,49 @@ HardlinkInfo<S> narrow(const HardlinkInfo<S>& info, std::string_view prefix) {
     if (inside.paths.size() >= 2) own.push_back(std::move(inside));
   }
   return own;
+}
+
+// For every child, the part of `info` (paths relative to the parent) whose paths could lie
+// inside it, with inodes that have fewer than two such paths left out.
+template <Size S>
+std::vector<HardlinkInfo<S>> split_by_child(
+    const HardlinkInfo<S>& info, const typename DataTree<OsStringDisplay, S>::Children& children) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_first;
+  // A name without components (an empty path argument) is a prefix of every path.
+  std::vector<std::size_t> every_path;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const std::string_view first = first_path_component(children[i].name().bytes());
+    if (first.empty()) {
+      every_path.push_back(i);
+    } else {
+      by_first[first].push_back(i);
+    }
+  }
+  std::vector<HardlinkInfo<S>> split(children.size());
+  std::vector<std::pair<std::size_t, std::string_view>> candidates;
+  for (const SharedLinks<S>& links : info) {
+    candidates.clear();
+    for (std::string_view path : links.paths) {
+      for (std::size_t child : every_path) candidates.emplace_back(child, path);
+      const auto found = by_first.find(first_path_component(path));
+      if (found == by_first.end()) continue;
+      for (std::size_t child : found->second) candidates.emplace_back(child, path);
+    }
+    if (candidates.size() < 2) continue;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < candidates.size();) {
+      std::size_t end = k;
+      while (end < candidates.size() && candidates[end].first == candidates[k].first) ++end;
+      if (end - k >= 2) {
+        SharedLinks<S> inside{links.size, {}};
+        for (std::size_t j = k; j < end; ++j) inside.paths.push_back(candidates[j].second);
+        split[candidates[k].first].push_back(std::move(inside));
+      }
+      k = end;
+    }
+  }
+  return split;
 }
 
 template <Size S>
@@ -57,8 +115,12 @@ void dedup(DataTree<OsStringDisplay, S>& start, const HardlinkInfo<S>& start_inf
     node = &children.front();
     info = &own;
   }
-  tbb::parallel_for_each(node->children_mut().begin(), node->children_mut().end(),
-                         [&own](DataTree<OsStringDisplay, S>& child) { dedup(child, own); });
+  auto& children = node->children_mut();
+  if (children.empty()) return;
+  const std::vector<HardlinkInfo<S>> split = split_by_child<S>(own, children);
+  tbb::parallel_for(std::size_t{0}, children.size(), [&](std::size_t i) {
+    if (!split[i].empty()) dedup(children[i], split[i]);
+  });
 }
 
 }  // namespace

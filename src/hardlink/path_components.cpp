@@ -55,6 +55,11 @@ class Components {
 
 }  // namespace
 
+std::string_view first_path_component(std::string_view path) {
+  Components c(path);
+  return c.next().value_or(std::string_view());
+}
+
 std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix) {
   Components p(path);
   Components q(prefix);

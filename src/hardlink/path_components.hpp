@@ -16,6 +16,10 @@ namespace vorn {
 // component (empty when nothing follows); an empty prefix gives `path` unchanged.
 std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix);
 
+// The first component of `path` as the rules above read it ("/" for an absolute path, "." for
+// "./a"), empty when it has none.
+std::string_view first_path_component(std::string_view path);
+
 // Whether prefix's components are path's first components.
 inline bool path_starts_with(std::string_view path, std::string_view prefix) {
   return strip_path_prefix(path, prefix).has_value();

@@ -14,8 +14,8 @@
 
 namespace vorn {
 
-// Mirrors the tree, converts every name to UTF-8 (a name that is not: OtherFailure, nothing
-// written) and writes the document to standard output (a failed write: SerializationFailure).
+// Checks that every name is UTF-8 (a name that is not: OtherFailure, nothing written) and
+// writes the document to standard output (a failed write: SerializationFailure).
 template <Size S>
 Expected<void, RuntimeError> write_scan_json(DataTree<OsStringDisplay, S> tree,
                                              std::optional<std::vector<ReflectionEntry<S>>> details,

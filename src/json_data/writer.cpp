@@ -18,9 +18,8 @@
 #include <fmt/format.h>
 
 #include "json_data.hpp"
-#include "json_data/escape.hpp"
+#include "json_data/fd_sink.hpp"
 #include "json_data/fields.hpp"
-#include "util/fd_write.hpp"
 #include "util/utf8.hpp"
 
 namespace vorn {
@@ -30,52 +29,7 @@ using json::Fields;
 using json::FormOf;
 namespace form = json::form;
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-class FdSink {
- public:
-  explicit FdSink(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
-
-  void append(const char* data, std::size_t size) {
-    if (size > kBufferSize - used_) {
-      flush();
-      if (size >= kBufferSize) {
-        write_out(data, size);
-        return;
-      }
-    }
-    std::memcpy(buffer_.get() + used_, data, size);
-    used_ += size;
-  }
-  void append(std::string_view text) { append(text.data(), text.size()); }
-  void number(std::uint64_t value) {
-    char digits[20];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    append(digits, static_cast<std::size_t>(end - digits));
-  }
-  void string(std::string_view text) { json::append_escaped(*this, text); }
-
-  void flush() {
-    write_out(buffer_.get(), used_);
-    used_ = 0;
-  }
-  bool failed() const { return error_ != 0; }
-  // Worded like the system's own message for the error, with its number.
-  std::string error_text() const {
-    return fmt::format("{} (os error {})", std::strerror(error_), error_);
-  }
-
- private:
-  void write_out(const char* data, std::size_t size) {
-    if (error_ == 0) error_ = write_fully(fd_, std::string_view(data, size));
-  }
-
-  int fd_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  int error_ = 0;
-};
+using json::FdSink;
 
 // `,"key":`, the text before a member's value, made at compile time so that writing it is a
 // copy of a fixed length.
@@ -184,11 +138,47 @@ bool write_record(FdSink& out, const R& record) {
   return true;
 }
 
-// The tree, walked with an explicit stack.
+// A scanned node's members: the keys and forms of the document's node table, the values read
+// from the tree (its names were checked to be UTF-8 before the writing started).
+template <Size S, std::size_t I>
+bool write_scanned_member(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool& first) {
+  static constexpr auto& f = std::get<I>(Fields<Reflection<std::string, S>>::table.fields);
+  static constexpr std::string_view key = f.key;
+  using Form = FormOf<decltype(f)>;
+  member_head(out, kHead<key>, first);
+  if constexpr (std::is_same_v<Form, form::Text>) {
+    out.string(node.name().bytes());
+  } else if constexpr (std::is_same_v<Form, form::U64>) {
+    out.number(node.size().get());
+  } else {
+    static_assert(std::is_same_v<Form, form::Children>, "a node has a name, a size, children");
+    out.append("[", 1);
+  }
+  return true;
+}
+
 template <Size S>
-bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
-  using Node = Reflection<std::string, S>;
-  using Table = std::decay_t<decltype(Fields<Node>::table)>;
+bool write_members(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool first) {
+  using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_scanned_member<S, I>(out, node, first) && ...);
+  }
+  (std::make_index_sequence<Table::size>{});
+}
+
+template <Size S>
+const auto& children_of(const Reflection<std::string, S>& node) {
+  return node.children;
+}
+template <Size S>
+const auto& children_of(const DataTree<OsStringDisplay, S>& node) {
+  return node.children();
+}
+
+// The tree, walked with an explicit stack: a document's own, or a scanned one.
+template <Size S, class Node>
+bool write_tree(FdSink& out, const Node& root) {
+  using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
   using Last = std::tuple_element_t<Table::size - 1, decltype(Table::fields)>;
   static_assert(std::is_same_v<FormOf<Last>, form::Children>,
                 "a node's members must end with its children's opening bracket");
@@ -202,10 +192,11 @@ bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
   stack.push_back({.node = &root, .next = 0});
   while (!stack.empty()) {
     auto& top = stack.back();
-    if (top.next < top.node->children.size()) {
+    const auto& children = children_of(*top.node);
+    if (top.next < children.size()) {
       if (top.next > 0) out.append(",", 1);
       out.append("{", 1);
-      const auto* child = &top.node->children[top.next++];
+      const auto* child = &children[top.next++];
       write_members(out, *child, true);
       stack.push_back({.node = child, .next = 0});
     } else {
@@ -216,6 +207,11 @@ bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
     if (out.failed()) return true;
   }
   return true;
+}
+
+template <Size S>
+bool write_record(FdSink& out, const Reflection<std::string, S>& root) {
+  return write_tree<S>(out, root);
 }
 
 // The details, sorted by inode number, then device number.
@@ -251,10 +247,9 @@ bool write_value(FdSink& out, form::Record, const T& value) {
   return write_record(out, value);
 }
 
+// The top level's own keys; `first` is then false.
 template <Size S>
-bool write_document(FdSink& out, const std::optional<std::string>& program_version,
-                    const JsonTree<S>& body) {
-  bool first = true;
+void write_head(FdSink& out, const std::optional<std::string>& program_version, bool& first) {
   out.append("{", 1);
   member_head(out, kHead<json::kSchemaKey>, first);
   out.string(kSchemaVersion);
@@ -266,9 +261,46 @@ bool write_document(FdSink& out, const std::optional<std::string>& program_versi
   }
   member_head(out, kHead<json::kUnitKey>, first);
   out.string(json::kUnitName<S>);
+}
+
+template <Size S>
+bool write_document(FdSink& out, const std::optional<std::string>& program_version,
+                    const JsonTree<S>& body) {
+  bool first = true;
+  write_head<S>(out, program_version, first);
   if (!write_members(out, body, first)) return false;
   out.append("}", 1);
   return true;
+}
+
+// The body of a scan: its first member, the tree, from the scanned tree; the others (the
+// shared part) from `rest`, whose own tree is left empty.
+template <Size S>
+bool write_scan(FdSink& out, const DataTree<OsStringDisplay, S>& tree, const JsonTree<S>& rest) {
+  using R = JsonTree<S>;
+  static constexpr auto& tree_field = std::get<0>(Fields<R>::table.fields);
+  static_assert(tree_field.member == &R::tree, "the tree is the body's first member");
+  static constexpr std::string_view tree_key = tree_field.key;
+  bool first = true;
+  write_head<S>(out, std::string(kProgramVersion), first);
+  member_head(out, kHead<tree_key>, first);
+  write_tree<S>(out, tree);
+  using Table = std::decay_t<decltype(Fields<R>::table)>;
+  const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (write_member<R, I + 1>(out, rest, first) && ...);
+  }
+  (std::make_index_sequence<Table::size - 1>{});
+  if (!ok) return false;
+  out.append("}", 1);
+  return true;
+}
+
+// Flushes and turns what went wrong into the caller's message.
+Expected<void, std::string> finish(FdSink& out, bool paths_ok) {
+  out.flush();
+  if (out.failed()) return unexpected(out.error_text());
+  if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
+  return {};
 }
 
 }  // namespace
@@ -277,10 +309,25 @@ Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
   FdSink out(fd);
   const bool paths_ok = std::visit(
       [&](const auto& body) { return write_document(out, data.program_version, body); }, data.body);
-  out.flush();
-  if (out.failed()) return unexpected(out.error_text());
-  if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
-  return {};
+  return finish(out, paths_ok);
 }
+
+template <Size S>
+Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
+                                                JsonShared<S> shared) {
+  FdSink out(fd);
+  const JsonTree<S> rest{.tree = {}, .shared = std::move(shared)};
+  return finish(out, write_scan(out, tree, rest));
+}
+
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Bytes>&,
+                                                         JsonShared<Bytes>);
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Blocks>&,
+                                                         JsonShared<Blocks>);
+template Expected<void, std::string> write_scan_document(int,
+                                                         const DataTree<OsStringDisplay, Items>&,
+                                                         JsonShared<Items>);
 
 }  // namespace vorn

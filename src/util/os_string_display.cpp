@@ -5,12 +5,13 @@
 namespace vorn {
 
 std::string OsStringDisplay::text() const {
-  if (is_valid_utf8(bytes_)) return bytes_;
-  return quoted(bytes_);
+  const auto b = bytes();
+  if (is_valid_utf8(b)) return std::string(b);
+  return quoted(b);
 }
 
 std::string OsStringDisplay::debug() const {
-  return "OsStringDisplay(" + quoted(bytes_) + ")";
+  return "OsStringDisplay(" + quoted(bytes()) + ")";
 }
 
 }  // namespace vorn

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/run_vorn.hpp"
@@ -78,6 +80,42 @@ TEST_F(ScanChart, CullingKeepsTheSizesOfParents) {
             " 7096     ┌──b│██████████████░░░░░░░░░                 │ 34%\n"
             "12192   ┌─┴a  │███████████████████████                 │ 58%\n"
             "20885 ┌─┴t    │████████████████████████████████████████│100%\n");
+}
+
+// Two files of 2^63 - 1 apparent bytes make every total above them wrap past 2^64, down to
+// a few hundred bytes: the cull then keeps every node, whatever the scan saw on its way.
+TEST(ScanWrap, AWrappedTotalCullsAsTheFinalTotalSays) {
+  if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "needs a writable /dev/shm";
+  TempTree tree("/dev/shm");
+  try {
+    tree.sparse("w/huge/a", 9223372036854775807u);
+    tree.sparse("w/huge/b", 9223372036854775807u);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "/dev/shm does not take files of 2^63 - 1 bytes";
+  }
+  for (int d = 0; d < 6; ++d) {
+    for (int f = 0; f < 4; ++f) {
+      tree.file("w/s" + std::to_string(d) + "/f" + std::to_string(f), 100 + 10 * f);
+    }
+  }
+  for (const char* paths : {"w", "w w/s0"}) {
+    SCOPED_TRACE(paths);
+    std::vector<std::string> args{"--quantity=apparent-size", "--bytes-format=plain",
+                                  "--total-width=60", "--max-depth=inf"};
+    for (std::string_view p = paths; !p.empty();) {
+      const auto space = p.find(' ');
+      args.emplace_back(p.substr(0, space));
+      p = space == std::string_view::npos ? std::string_view() : p.substr(space + 1);
+    }
+    auto culled = args;
+    culled.push_back("--min-ratio=0.01");
+    auto kept = args;
+    kept.push_back("--min-ratio=0");
+    const auto with_cull = scan_both_ways(culled, tree.root());
+    EXPECT_EQ(with_cull.out, scan_both_ways(kept, tree.root()).out);
+    EXPECT_EQ(with_cull.err, "\r\r");
+    EXPECT_NE(with_cull.out.find("f0"), std::string::npos);
+  }
 }
 
 TEST_F(ScanChart, SeveralPathsAreJoinedUnderTotalAndCutToTheDepth) {

@@ -112,8 +112,9 @@ void write_file(int dir, const char* name, std::size_t length, const std::string
 
 }  // namespace
 
-TempTree::TempTree() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/vorn-test-XXXXXX";
+TempTree::TempTree(const std::string& base) {
+  std::string pattern =
+      (base.empty() ? std::filesystem::temp_directory_path().string() : base) + "/vorn-test-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   check(::mkdtemp(buf.data()) != nullptr, "mkdtemp");

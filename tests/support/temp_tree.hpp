@@ -17,7 +17,8 @@ struct ChainShape {
 
 class TempTree {
  public:
-  TempTree();
+  // Made in the system's temporary directory, or in `base` when it is given.
+  explicit TempTree(const std::string& base = "");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;

@@ -32,6 +32,30 @@ TEST(OsStringDisplay, DebugTextIsAlwaysQuoted) {
   EXPECT_EQ(OsStringDisplay("it's").debug(), "OsStringDisplay(\"it's\")");
 }
 
+TEST(OsStringDisplay, BytesSurviveEveryLengthCopyAndMove) {
+  // 15 bytes fit in place, 16 need a block of their own; NUL and 0xFF are ordinary bytes.
+  for (const std::size_t length : {0, 1, 14, 15, 16, 17, 255, 4096}) {
+    std::string raw(length, 'x');
+    for (std::size_t i = 0; i < length; ++i) raw[i] = static_cast<char>((i * 37) % 256);
+    SCOPED_TRACE(length);
+    const OsStringDisplay original(raw);
+    EXPECT_EQ(original.bytes(), raw);
+    OsStringDisplay copy = original;
+    EXPECT_EQ(copy.bytes(), raw);
+    OsStringDisplay moved = std::move(copy);
+    EXPECT_EQ(moved.bytes(), raw);
+    EXPECT_EQ(copy.bytes(), "");  // NOLINT(bugprone-use-after-move): a moved name is empty
+    OsStringDisplay assigned("short");
+    assigned = moved;
+    EXPECT_EQ(assigned.bytes(), raw);
+    assigned = OsStringDisplay(std::string(300, 'y'));
+    EXPECT_EQ(assigned.bytes(), std::string(300, 'y'));
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, original);
+    EXPECT_EQ(std::move(assigned).into_bytes(), raw);
+  }
+}
+
 TEST(Quoted, EscapesOfTheQuotedForm) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "\"\""},
