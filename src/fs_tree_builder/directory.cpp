@@ -535,11 +535,12 @@ Listing adopt_directory(const Directory* parent, std::string_view name, const ch
                                    [](const AdoptedEntry& e) { return e.metadata == nullptr; });
   if (to_read && !Lister::reopen(*dir, result.open_error)) return result;
   const bool looks = filter != nullptr && filter->looks_into_directories();
-  if (defer_status && !looks && entries.size() >= kDeferredStatus &&
+  if (defer_status && !looks &&
       std::none_of(entries.begin(), entries.end(),
                    [](const AdoptedEntry& e) { return e.metadata != nullptr; })) {
-    // Many entries, all still to be read: read by their builds, in parallel, as where they
-    // were listed.
+    // Entries all still to be read, given by a deferred directory: read by their builds, in
+    // parallel, as where they were listed, however few came. Read here, one after another,
+    // half a large directory would take as long as its whole listing on one thread.
     Lister::adopt_entries(*dir, entries, KeepAll{}, result.left_out, /*read=*/false);
     Lister::defer_entries(*dir);
     result.directory = std::move(dir);

@@ -191,7 +191,8 @@ struct AdoptedEntry {
 // their order. Entries whose status is given are taken as they are; the others are read here,
 // which opens the directory (from the root path, component by component), and asked of
 // `filter` when it looks into directories, as open_and_list does (what it leaves out dropped or
-// marked), or deferred as there with `defer_status`. When it cannot be opened the directory is
+// marked), or, with `defer_status`, deferred as there when none has its status, however few they
+// are. When it cannot be opened the directory is
 // null and `open_error` says why.
 Listing adopt_directory(const Directory* parent, std::string_view name, const char* c_name,
                         const Metadata& metadata, const std::vector<AdoptedEntry>& entries,

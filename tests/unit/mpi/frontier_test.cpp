@@ -123,7 +123,7 @@ TEST(Frontier, ADisabledRegistryOpensNothing) {
 TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
   testing::TempTree tree;
   tree.dir("wide");
-  for (int i = 0; i < 2200; ++i) tree.file("wide/f" + std::to_string(i), i % 7);
+  for (int i = 0; i < 1100; ++i) tree.file("wide/f" + std::to_string(i), i % 7);
   Metadata status;
   ASSERT_EQ(fs_scan::read_metadata(tree.path("wide").c_str(), status), 0);
   const std::string root = tree.path("wide");
@@ -133,12 +133,13 @@ TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
   ASSERT_TRUE(listing.directory->deferred());
   Registry registry(0, true);
   ExportLog log;
-  Frontier frontier(&registry, *listing.directory, 2200, 1, std::nullopt, log);
-  EXPECT_EQ(registry.backlog(), 2200u);
+  Frontier frontier(&registry, *listing.directory, 1100, 1, std::nullopt, log);
+  EXPECT_EQ(registry.backlog(), 1100u);
   auto unit = Unit::decode(*registry.give());
   ASSERT_TRUE(unit);
-  ASSERT_EQ(unit->entry_count(), 1100u);
-  // Many names without status: left for their builds there too; one read by hand here.
+  ASSERT_EQ(unit->entry_count(), 550u);
+  // Names without status, fewer than a directory is deferred for: left for their builds there
+  // too, which read them in parallel; one read by hand here.
   auto there = unit->adopt(nullptr, fs_scan::LeftOut::Dropped, true);
   ASSERT_TRUE(there.directory);
   EXPECT_TRUE(there.directory->deferred());
