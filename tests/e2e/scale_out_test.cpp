@@ -66,6 +66,8 @@ const std::vector<std::string> kEnvironment{
 struct Spread {
   std::uint64_t units_taken = 0;
   std::uint64_t joined_files = 0;
+  // vorn's exit status, which every run matched.
+  int status = 0;
 };
 
 // The number after `label` in `line`.
@@ -141,6 +143,7 @@ Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed
     EXPECT_EQ(r.err.ends_with("\r\r"), expected.err.ends_with("\r\r")) << r.err;
     EXPECT_EQ(r.status, expected.status);
   }
+  spread.status = expected.status;
   return spread;
 }
 
@@ -231,6 +234,8 @@ struct Case {
   // An ncdu export, compared without its time.
   bool timed = false;
   std::vector<std::string> input;
+  // vorn's exit status: a command line vorn refuses would compare nothing else.
+  int status = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -256,6 +261,7 @@ TEST_P(ScaleOutCase, SameAsVorn) {
   if (c.joins) {
     EXPECT_GT(spread.joined_files, 0u);
   }
+  EXPECT_EQ(spread.status, c.status);
 }
 
 const Case kCases[] = {
@@ -292,12 +298,12 @@ const Case kCases[] = {
      .timed = true},
     // Nothing to spread: rank 0 reads the document or the export and draws it as vorn does.
     {.name = "DocumentReadOnRankZero",
-     .args = test::exact_chart({"--json-input"}),
+     .args = {"--json-input", "--bytes-format=plain", "--total-width=60"},
      .input = {"--json-output", "--min-ratio=0", "spread"}},
     {.name = "NcduExportReadOnRankZero",
      .args = test::exact_chart({"--ncdu-input", "-H"}),
      .input = {"--ncdu-output", "spread"}},
-    {.name = "InputWithPathsRefused", .args = {"--ncdu-input", "spread"}},
+    {.name = "InputWithPathsRefused", .args = {"--ncdu-input", "spread"}, .status = 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(, ScaleOutCase, ::testing::ValuesIn(kCases),
