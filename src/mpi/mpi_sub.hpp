@@ -78,11 +78,7 @@ auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_all(Registry& registr
   std::vector<Tree> trees;
   trees.reserve(files.size());
   for (const auto& path : files) {
-    std::optional<DeviceNumber> root_device;
-    if (Metadata m; options.one_file_system && fs_scan::read_metadata(path.c_str(), m) == 0) {
-      root_device = m.dev;
-    }
-    const Spread spread(registry, root_device);
+    const Spread spread(registry, root_device_of(path, options.one_file_system));
     trees.push_back(build_tree(FsTreeBuilder<S, SizeGetter, HardlinksHandler, Report, Cull, Spread>{
         .root = path,
         .size_getter = size_getter,

@@ -6,14 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "fs_tree_builder/directory.hpp"
 #include "mpi/frontier.hpp"
 #include "mpi/tree_codec.hpp"
 #include "util/device.hpp"
 
 namespace vorn::mpi {
+
+// The path argument's device when the scan stays on one file system (units carry it).
+inline std::optional<DeviceNumber> root_device_of(const std::string& path, bool one_file_system) {
+  Metadata m;
+  if (one_file_system && fs_scan::read_metadata(path.c_str(), m) == 0) return m.dev;
+  return std::nullopt;
+}
 
 class Spread {
  public:
