@@ -58,7 +58,6 @@ using TextSink = std::function<bool(std::string_view)>;
 
 namespace ordered_detail {
 
-
 // For every subtree of more than `limit` nodes, the node counts of its children.
 template <class Node>
 class SubtreeCounts {
@@ -133,7 +132,10 @@ class OrderedWriter {
 
   OrderedWriter(const Node& root, const Format& format, const TextSink& sink,
                 std::size_t piece_nodes)
-      : root_(root), format_(format), sink_(sink), piece_nodes_(std::max<std::size_t>(1, piece_nodes)) {}
+      : root_(root),
+        format_(format),
+        sink_(sink),
+        piece_nodes_(std::max<std::size_t>(1, piece_nodes)) {}
 
   bool run() {
     auto frame = format_.root_frame(root_);
@@ -149,36 +151,39 @@ class OrderedWriter {
     }
     counts_ = &counts;
     pending_head_.emplace(Segment{Kind::Head, &root_, *frame, 0, 0});
-    stack_.push_back(Open{.node = &root_,
-                          .frame = std::move(*frame),
-                          .counts = &counts.children_of(root_)});
+    stack_.push_back(
+        Open{.node = &root_, .frame = std::move(*frame), .counts = &counts.children_of(root_)});
     std::atomic<bool> stopped{false};
     // A few per worker: enough that none waits for a piece to cut, few enough that the texts
     // in flight stay a few megabytes.
     const auto live = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) + 2;
     tbb::parallel_pipeline(
         live,
-        tbb::make_filter<void, std::shared_ptr<Piece>>(
-            tbb::filter_mode::serial_in_order,
-            [&](tbb::flow_control& control) -> std::shared_ptr<Piece> {
-              auto piece = std::make_shared<Piece>();
-              if (stopped.load(std::memory_order_relaxed) || !cut(*piece)) {
-                control.stop();
-                return nullptr;
+        tbb::make_filter<void, Piece*>(tbb::filter_mode::serial_in_order,
+                                       [&](tbb::flow_control& control) -> Piece* {
+                                         Piece* piece = take_piece();
+                                         if (stopped.load(std::memory_order_relaxed) ||
+                                             !cut(*piece)) {
+                                           give_back(piece);
+                                           control.stop();
+                                           return nullptr;
+                                         }
+                                         return piece;
+                                       }) &
+            tbb::make_filter<Piece*, Piece*>(tbb::filter_mode::parallel,
+                                             [&](Piece* piece) {
+                                               if (!stopped.load(std::memory_order_relaxed)) {
+                                                 make_text(*piece);
+                                               }
+                                               return piece;
+                                             }) &
+            tbb::make_filter<Piece*, void>(tbb::filter_mode::serial_in_order, [&](Piece* piece) {
+              if (!stopped.load(std::memory_order_relaxed) && !piece->text.empty() &&
+                  !sink_(piece->text)) {
+                stopped.store(true, std::memory_order_relaxed);
               }
-              return piece;
-            }) &
-            tbb::make_filter<std::shared_ptr<Piece>, std::shared_ptr<Piece>>(
-                tbb::filter_mode::parallel,
-                [&](std::shared_ptr<Piece> piece) {
-                  if (!stopped.load(std::memory_order_relaxed)) make_text(*piece);
-                  return piece;
-                }) &
-            tbb::make_filter<std::shared_ptr<Piece>, void>(
-                tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Piece> piece) {
-                  if (stopped.load(std::memory_order_relaxed) || piece->text.empty()) return;
-                  if (!sink_(piece->text)) stopped.store(true, std::memory_order_relaxed);
-                }));
+              give_back(piece);
+            }));
     return !stopped.load();
   }
 
@@ -201,10 +206,32 @@ class OrderedWriter {
     const Node* node;
     Frame frame;
     const std::vector<std::size_t>* counts;
-    std::size_t next = 0;         // children cut so far, in visit order
-    std::size_t run_start = 0;    // the run of small children not yet in a piece
+    std::size_t next = 0;       // children cut so far, in visit order
+    std::size_t run_start = 0;  // the run of small children not yet in a piece
     std::size_t run_nodes = 0;
   };
+
+  // The pieces are used again, each with the room its text grew to: a fresh text of a few
+  // hundred kilobytes is a mapping of its own in a scanning run (app.cpp lowers the threshold),
+  // and mapping, faulting in and unmapping one per piece made the writing slower than on one
+  // thread.
+  Piece* take_piece() {
+    const std::lock_guard lock(pool_mutex_);
+    if (free_.empty()) {
+      pieces_.push_back(std::make_unique<Piece>());
+      return pieces_.back().get();
+    }
+    Piece* piece = free_.back();
+    free_.pop_back();
+    piece->segments.clear();
+    piece->nodes = 0;
+    piece->text.clear();
+    return piece;
+  }
+  void give_back(Piece* piece) {
+    const std::lock_guard lock(pool_mutex_);
+    free_.push_back(piece);
+  }
 
   void make_text(Piece& piece) const {
     piece.text.reserve(piece.nodes * format_.bytes_per_node());
@@ -253,9 +280,8 @@ class OrderedWriter {
           ++top.next;
           const Node& child = children[index];
           add(Segment{Kind::Head, &child, *frame, 0, 0}, 1);
-          stack_.push_back(Open{.node = &child,
-                                .frame = std::move(*frame),
-                                .counts = &counts_->children_of(child)});
+          stack_.push_back(Open{
+              .node = &child, .frame = std::move(*frame), .counts = &counts_->children_of(child)});
           continue;
         }
         count = 1;  // no text: only looked at
@@ -286,6 +312,9 @@ class OrderedWriter {
   const SubtreeCounts<Node>* counts_ = nullptr;
   std::optional<Segment> pending_head_;
   std::vector<Open> stack_;
+  std::mutex pool_mutex_;
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<Piece*> free_;
 };
 
 }  // namespace ordered_detail

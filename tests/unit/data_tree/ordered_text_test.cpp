@@ -125,8 +125,10 @@ TEST(OrderedText, PiecesJoinIntoTheWalkedTextForEveryShapeAndPieceSize) {
     const std::string forward = walked<false>(tree);
     const std::string reversed = walked<true>(tree);
     for (const std::size_t piece_nodes : {1, 2, 3, 7, 50, 100000}) {
-      ASSERT_EQ(pieced<false>(tree, piece_nodes), forward) << "seed " << seed << ", " << piece_nodes;
-      ASSERT_EQ(pieced<true>(tree, piece_nodes), reversed) << "seed " << seed << ", " << piece_nodes;
+      ASSERT_EQ(pieced<false>(tree, piece_nodes), forward)
+          << "seed " << seed << ", " << piece_nodes;
+      ASSERT_EQ(pieced<true>(tree, piece_nodes), reversed)
+          << "seed " << seed << ", " << piece_nodes;
     }
   }
 }
