@@ -52,18 +52,21 @@ test-hostile: deps
 	$(CMAKE) --build $(DEBUG) -j $(JOBS)
 	tests/hostile/run.sh $(DEBUG)
 
-# libFuzzer targets for the JSON reader and the command-line parser (clang, ASan, UBSan).
+# libFuzzer targets for the JSON reader, the ncdu export reader and the command-line parser
+# (clang, ASan, UBSan).
 fuzz:
 	@scripts/install-fuzz-deps
 	@$(CMAKE) -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_WERROR=ON >/dev/null
-	$(CMAKE) --build $(FUZZ) -j $(JOBS) --target json_fuzz args_fuzz
+	$(CMAKE) --build $(FUZZ) -j $(JOBS) --target json_fuzz ncdu_fuzz args_fuzz
 
 # Runs each fuzzer for FUZZ_TIME seconds on a scratch copy of the seed corpus.
 fuzz-run: fuzz
-	mkdir -p $(FUZZ)/corpus/json $(FUZZ)/corpus/args
+	mkdir -p $(FUZZ)/corpus/json $(FUZZ)/corpus/ncdu $(FUZZ)/corpus/args
 	$(FUZZ)/json_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -dict=tests/fuzz/json.dict \
 	  -artifact_prefix=$(FUZZ)/json- $(FUZZ)/corpus/json tests/fuzz/corpus/json
+	$(FUZZ)/ncdu_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -dict=tests/fuzz/ncdu.dict \
+	  -artifact_prefix=$(FUZZ)/ncdu- $(FUZZ)/corpus/ncdu tests/fuzz/corpus/ncdu
 	$(FUZZ)/args_fuzz -max_total_time=$(FUZZ_TIME) -max_len=512 \
 	  -artifact_prefix=$(FUZZ)/args- $(FUZZ)/corpus/args tests/fuzz/corpus/args
 

@@ -15,7 +15,7 @@
 #   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
 #                     scaling sections, whose runs take seconds: SLOW_RUNS)
 #   SECTIONS          which parts to run (default "targets chart json one scaling options
-#                     exclude render input memory")
+#                     exclude render input ncdu memory")
 # Needs hyperfine, gdu, GNU du and GNU time: scripts/install-bench-deps installs them
 # (Debian: apt-get install hyperfine gdu time).
 set -euo pipefail
@@ -26,7 +26,7 @@ tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
 files=${VORN_BENCH_FILES:-1000000}
 runs=${RUNS:-10}
 slow_runs=${SLOW_RUNS:-5}
-sections=${SECTIONS:-targets chart json one scaling options exclude render input memory}
+sections=${SECTIONS:-targets chart json one scaling options exclude render input ncdu memory}
 cores=$(nproc)
 
 for tool in hyperfine gdu du /usr/bin/time python3; do
@@ -206,6 +206,29 @@ for r in json.load(open(sys.argv[1]))["results"]:
     print(f"{r['median']:8.3f} s  {r['command']}")
 EOF
       ;;
+    ncdu)
+      # The ncdu export beside vorn's own document and gdu's export; then the export read back
+      # beside the document read back (through a shell for the redirection), with the default
+      # chart and with every entry a row, unsorted, as the document is drawn.
+      ncdu_export=$dir/$(basename "$big").ncdu.json
+      "$vorn" --ncdu-output "$big" >"$ncdu_export"
+      bench ncdu-output "$vorn --min-ratio=0 --max-depth=inf --json-output $big" \
+        "$vorn --ncdu-output $big" "gdu -n -o /dev/null $big" "$floor $big"
+      echo
+      echo "## ncdu-input (through a shell for the redirection)"
+      hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/ncdu-input.json" \
+        "$vorn --json-input < $doc" "$vorn --ncdu-input < $ncdu_export" \
+        "$vorn --ncdu-input --min-ratio=0 --max-depth=inf --no-sort < $ncdu_export" \
+        >"$results/ncdu-input.log" 2>&1 || { cat "$results/ncdu-input.log" >&2; exit 1; }
+      python3 - "$results/ncdu-input.json" <<'EOF'
+import json, sys
+rs = json.load(open(sys.argv[1]))["results"]
+base = rs[0]["median"]
+for r in rs:
+    print(f"{r['median']:8.3f} s  {r['median'] / base:5.2f}x  {r['command']}")
+EOF
+      peak "vorn --ncdu-output $big" "$vorn" --ncdu-output "$big"
+      peak "vorn --ncdu-input < $ncdu_export" sh -c "exec '$vorn' --ncdu-input < '$ncdu_export'" ;;
     memory)
       echo
       echo "## peak memory (median of three)"

@@ -61,7 +61,7 @@ _vorn() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '
-            --json-input --json-output
+            --json-input --json-output --ncdu-input --ncdu-output
             -b --bytes-format
             -H --deduplicate-hardlinks --detect-links --dedupe-links
             -x --one-file-system

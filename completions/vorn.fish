@@ -5,6 +5,11 @@ function __vorn_no_json_input
     not __fish_seen_argument -l json-input
 end
 
+# What reads the file system has no place beside either input.
+function __vorn_no_input
+    not __fish_seen_argument -l json-input -l ncdu-input
+end
+
 # --column-width takes two numbers; the second one is not a path either.
 function __vorn_second_column_width
     set --local tokens (commandline -opc)
@@ -16,6 +21,8 @@ complete -c vorn -l help -d 'Print the long help and exit'
 complete -c vorn -s V -l version -d 'Print the version and exit'
 complete -c vorn -l json-input -d 'Read JSON data from stdin'
 complete -c vorn -l json-output -d 'Print JSON data instead of an ASCII chart'
+complete -c vorn -n __vorn_no_input -l ncdu-input -d 'Read an ncdu JSON export from stdin'
+complete -c vorn -n 'not __fish_seen_argument -l json-input -l ncdu-input -l json-output' -l ncdu-output -d 'Print the tree as an ncdu JSON export instead of an ASCII chart'
 complete -c vorn -s b -l bytes-format -x -d 'How to display the numbers of bytes' -a "
     plain\t'Display plain number of bytes without units'
     metric\t'Use metric scale, i.e. 1K = 1000B, 1M = 1000K, and so on'
@@ -23,11 +30,11 @@ complete -c vorn -s b -l bytes-format -x -d 'How to display the numbers of bytes
 complete -c vorn -n __vorn_no_json_input -s H -l deduplicate-hardlinks -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -l detect-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
 complete -c vorn -n __vorn_no_json_input -l dedupe-links -d 'Detect and subtract the sizes of hardlinks from their parent directory totals'
-complete -c vorn -n __vorn_no_json_input -s x -l one-file-system -d 'Skip directories on different filesystems'
-complete -c vorn -n __vorn_no_json_input -l exclude -x -d 'Leave out entries whose path matches the shell wildcard pattern'
-complete -c vorn -n __vorn_no_json_input -s X -l exclude-from -r -F -d 'Leave out entries that match a pattern of the file, one per line'
-complete -c vorn -n __vorn_no_json_input -l exclude-caches -d 'Leave out directories that hold a CACHEDIR.TAG cache tag'
-complete -c vorn -n __vorn_no_json_input -l exclude-hidden -d 'Leave out entries whose names begin with a dot'
+complete -c vorn -n __vorn_no_input -s x -l one-file-system -d 'Skip directories on different filesystems'
+complete -c vorn -n __vorn_no_input -l exclude -x -d 'Leave out entries whose path matches the shell wildcard pattern'
+complete -c vorn -n __vorn_no_input -s X -l exclude-from -r -F -d 'Leave out entries that match a pattern of the file, one per line'
+complete -c vorn -n __vorn_no_input -l exclude-caches -d 'Leave out directories that hold a CACHEDIR.TAG cache tag'
+complete -c vorn -n __vorn_no_input -l exclude-hidden -d 'Leave out entries whose names begin with a dot'
 complete -c vorn -l top-down -d 'Print the tree top-down instead of bottom-up'
 complete -c vorn -l align-right -d 'Set the root of the bars to the right'
 complete -c vorn -n __vorn_no_json_input -s q -l quantity -x -d 'Aspect of the files/directories to be measured' -a "

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "app/json_input.hpp"
+#include "app/shape_tree.hpp"
 #include "args.hpp"
 #include "json_data.hpp"
+#include "ncdu/reader.hpp"
 #include "support/json_chart.hpp"
+#include "visualizer.hpp"
 
 namespace vorn::fuzz {
 
@@ -28,11 +31,10 @@ struct Outcome {
   std::string message;    // the error or exit text when it was not
 };
 
-// Reads the bytes as a JSON document from a memory file, rebuilds the tree and draws it.
-inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
-  Outcome outcome;
+// A memory file holding the bytes, read from its start; -1 when none can be made.
+inline int memory_file(const std::uint8_t* data, std::size_t size) {
   const int fd = memfd_create("vorn-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return outcome;
+  if (fd < 0) return fd;
   std::size_t written = 0;
   while (written < size) {
     const ssize_t n = ::write(fd, data + written, size - written);
@@ -40,6 +42,14 @@ inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
     written += static_cast<std::size_t>(n);
   }
   ::lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+// Reads the bytes as a JSON document from a memory file, rebuilds the tree and draws it.
+inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
+  Outcome outcome;
+  const int fd = memory_file(data, size);
+  if (fd < 0) return outcome;
   auto document = read_json_document(fd);
   ::close(fd);
   if (!document) {
@@ -66,6 +76,32 @@ inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
     outcome.message = to_string(text.error());
     return outcome;
   }
+  outcome.accepted = true;
+  return outcome;
+}
+
+// Reads the bytes as an ncdu export, with a depth limit and hardlinks recorded, and draws the
+// chart as an ncdu-input run does: culled, sorted and deduplicated, then the summary.
+inline Outcome ncdu_export(const std::uint8_t* data, std::size_t size) {
+  Outcome outcome;
+  const int fd = memory_file(data, size);
+  if (fd < 0) return outcome;
+  auto import = ncdu::read_export<ncdu::BlockSizeOf, true>(fd, 4);
+  ::close(fd);
+  if (!import) {
+    outcome.message = to_string(import.error());
+    return outcome;
+  }
+  const Aware<Bytes> handler(std::move(*import->links));
+  shape_tree(import->tree, handler, ScanOptions{.min_ratio = 0.01f});
+  import->tree.name_mut() = std::move(import->root_name);
+  const Visualizer<OsStringDisplay, Bytes> visualizer{
+      .column_width_distribution = ColumnWidthDistribution{ColumnWidthDistribution::Total{100}},
+      .data_tree = import->tree,
+      .bytes_format = BytesFormat::MetricUnits,
+      .escape_control_characters = true};
+  (void)visualizer.text();
+  (void)HardlinkSubroutines<Aware<Bytes>>::summary_text(handler, BytesFormat::MetricUnits);
   outcome.accepted = true;
   return outcome;
 }

@@ -10,6 +10,7 @@
 #include "app/disk_probe.hpp"
 #include "app/json_input.hpp"
 #include "app/large_stack.hpp"
+#include "app/ncdu_input.hpp"
 #include "app/overlapping_paths.hpp"
 #include "app/run_options.hpp"
 #include "app/run_scan.hpp"
@@ -66,6 +67,23 @@ Expected<void, RuntimeError> App::run() && {
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
       pool.run([&] { result = without_allocation_failure([&] { return run_json_input(chart); }); });
+    });
+    return result;
+  }
+
+  if (args_.ncdu_input) {
+    if (!args_.files.empty()) {
+      return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
+    }
+    const ChartOutput chart = chart_output(args_);
+    const ScanOptions options = scan_options(args_);
+    // The export is read on one thread into the tree; the passes after it recurse along
+    // branching chains, as a scan's do.
+    run_with_large_stack([&] {
+      WorkerPool pool(std::nullopt);
+      pool.run([&] {
+        result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
+      });
     });
     return result;
   }

@@ -139,6 +139,8 @@ CLI::Option* add_repeated(CLI::App& app, const std::string& names, std::vector<s
 struct Flags {
   CLI::Option* json_input;
   CLI::Option* json_output;
+  CLI::Option* ncdu_input;
+  CLI::Option* ncdu_output;
   CLI::Option* deduplicate_hardlinks;
   CLI::Option* one_file_system;
   CLI::Option* exclude_caches;
@@ -164,6 +166,9 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   Flags f{};
   f.json_input = add_flag(app, "--json-input", "Read JSON data from stdin");
   f.json_output = add_flag(app, "--json-output", "Print JSON data instead of an ASCII chart");
+  f.ncdu_input = add_flag(app, "--ncdu-input", "Read an ncdu JSON export from stdin");
+  f.ncdu_output = add_flag(app, "--ncdu-output",
+                           "Print the tree as an ncdu JSON export instead of an ASCII chart");
   auto* bytes_format =
       add_value(app, "-b,--bytes-format", raw.bytes_format, "BYTES_FORMAT",
                 "How to display the numbers of bytes")
@@ -192,10 +197,11 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
                        ->check(enum_check(kQuantityValues))
                        ->default_val(std::string(name_of(kQuantityValues, Quantity::BlockSize)));
   help.set_possible_values(quantity, value_help(kQuantityValues));
-  add_value(app, "-d,--max-depth,--depth", raw.max_depth, "MAX_DEPTH",
-            "Maximum depth to display the data. Could be either \"inf\" or a positive integer")
-      ->check(type_check<Depth>())
-      ->default_val(std::string("10"));
+  auto* max_depth =
+      add_value(app, "-d,--max-depth,--depth", raw.max_depth, "MAX_DEPTH",
+                "Maximum depth to display the data. Could be either \"inf\" or a positive integer")
+          ->check(type_check<Depth>())
+          ->default_val(std::string("10"));
   auto* total_width = add_value(app, "-w,--total-width,--width", raw.total_width, "TOTAL_WIDTH",
                                 "Width of the visualization")
                           ->check(width_check);
@@ -209,10 +215,10 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
           ->allow_extra_args(false)
           ->check(width_check);
   total_width->excludes(column_width);
-  add_value(app, "-m,--min-ratio", raw.min_ratio, "MIN_RATIO",
-            "Minimal size proportion required to appear")
-      ->check(type_check<Fraction>())
-      ->default_val(std::string("0.01"));
+  auto* min_ratio = add_value(app, "-m,--min-ratio", raw.min_ratio, "MIN_RATIO",
+                              "Minimal size proportion required to appear")
+                        ->check(type_check<Fraction>())
+                        ->default_val(std::string("0.01"));
   f.no_sort = add_flag(app, "--no-sort", "Do not sort the branches in the tree");
   f.silent_errors = add_flag(app, "-s,--silent-errors,--no-errors",
                              "Prevent filesystem error messages from appearing in stderr");
@@ -233,6 +239,18 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
     f.json_input->excludes(option);
   }
+  // An export is read as a scan would be measured: nothing on disk is looked at, and the
+  // export already holds what its scan left out.
+  f.ncdu_input->excludes(f.json_input)->excludes(f.one_file_system);
+  for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
+    f.ncdu_input->excludes(option);
+  }
+  // An export holds the whole tree in listing order, so what shapes a chart cannot apply;
+  // and only a scan knows what an export writes of each entry.
+  for (auto* option :
+       {f.json_output, f.json_input, f.ncdu_input, max_depth, min_ratio, f.no_sort}) {
+    f.ncdu_output->excludes(option);
+  }
   for (auto* omit : {f.omit_json_shared_details, f.omit_json_shared_summary}) {
     omit->needs(f.json_output)->needs(f.deduplicate_hardlinks);
   }
@@ -251,6 +269,8 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
   args.files = raw.files;
   args.json_input = f.json_input->count() > 0;
   args.json_output = f.json_output->count() > 0;
+  args.ncdu_input = f.ncdu_input->count() > 0;
+  args.ncdu_output = f.ncdu_output->count() > 0;
   args.deduplicate_hardlinks = f.deduplicate_hardlinks->count() > 0;
   args.one_file_system = f.one_file_system->count() > 0;
   args.exclude = raw.exclude;

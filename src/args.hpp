@@ -19,6 +19,8 @@ struct Args {
   std::vector<std::string> files;
   bool json_input = false;
   bool json_output = false;
+  bool ncdu_input = false;
+  bool ncdu_output = false;
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   bool deduplicate_hardlinks = false;
   bool one_file_system = false;

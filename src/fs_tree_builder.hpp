@@ -60,20 +60,42 @@ struct FsPath {
 };
 
 // What get_info hands the builder: the own size and, for a listed directory, the listing
-// the children are read from.
+// the children are read from. get_info makes it through one factory for each outcome, so that
+// a richer info (fs_tree_builder/export_info.hpp) can keep what each outcome tells of the
+// entry; here they keep only the size, and inline to what they always were.
 template <Size S>
 struct FsInfo {
+  using Name = OsStringDisplay;
+  // Names the filter leaves out are dropped from the listing, never met here.
+  static constexpr LeftOut kLeftOut = LeftOut::Dropped;
+
   S size{};
   std::unique_ptr<Directory> directory;
 
-  std::size_t child_count() const { return directory ? directory->size() : 0; }
-  OsStringDisplay child_name(std::size_t i) const {
-    return OsStringDisplay(directory->entry_name(i));
+  static Name root_name(std::string root) { return OsStringDisplay(std::move(root)); }
+  // An entry whose status could not be read.
+  static FsInfo unreadable() { return {}; }
+  // A directory that repeats one of its ancestors: not entered, nothing counted.
+  static FsInfo repeat(const Metadata&) { return {}; }
+  // An entry the filter left out: never counted.
+  static FsInfo left_out(const Metadata&) { return {}; }
+  // Anything that is not a directory.
+  static FsInfo leaf(S size, const Metadata&) { return {size, nullptr}; }
+  // A directory on another file system, not listed under --one-file-system.
+  static FsInfo other_file_system(S size, const Metadata&) { return {size, nullptr}; }
+  // A directory that could not be opened.
+  static FsInfo unlisted(S size, const Metadata&) { return {size, nullptr}; }
+  // A listed directory (null when it holds nothing); `partly` when the listing failed midway.
+  static FsInfo listed(S size, const Metadata&, std::unique_ptr<Directory> directory, bool) {
+    return {size, std::move(directory)};
   }
+
+  std::size_t child_count() const { return directory ? directory->size() : 0; }
+  Name child_name(std::size_t i) const { return OsStringDisplay(directory->entry_name(i)); }
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };
 
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report>
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Info = FsInfo<S>>
 class GetInfo {
  public:
   GetInfo(const SizeGetter& getter, const HardlinksRecorder& hardlinks, const Report& reporter,
@@ -84,11 +106,15 @@ class GetInfo {
         root_device_(root_device),
         filter_(filter) {}
 
-  FsInfo<S> operator()(const FsPath& path) const {
+  Info operator()(const FsPath& path) const {
     Metadata metadata;
     int error = 0;
     if (path.parent) {
       const Entry& e = path.parent->entry(path.index);
+      if constexpr (Info::kLeftOut == LeftOut::Marked) {
+        // Marked by the lister, never opened: the parent does not wait for it.
+        if (e.excluded) return Info::left_out(e.metadata);
+      }
       error = e.error;
       metadata = e.metadata;
     } else {
@@ -96,48 +122,51 @@ class GetInfo {
     }
     if (error != 0) {
       report_error(Operation::SymlinkMetadata, path.full(), error);
-      return {};
+      return Info::unreadable();
     }
     if (metadata.is_dir && path.parent) {
       if (const Directory* ancestor = path.parent->repeated_ancestor(metadata)) {
         // The ancestor is being measured already: this one adds nothing, not even itself.
         path.parent->release_opening();
         report_cycle(path.full(), ancestor->path());
-        return {};
+        return Info::repeat(metadata);
       }
     }
     const S size = getter_.get_size(metadata);
     reporter_.report(SizeMeasured<S>{size});
     if (!metadata.is_dir) {
       hardlinks_.record(metadata, size, reporter_, [&path] { return path.full(); });
-      return {size, nullptr};
+      return Info::leaf(size, metadata);
     }
-    return {size, list(path, metadata)};
+    return list(path, metadata, size);
   }
 
  private:
-  std::unique_ptr<Directory> list(const FsPath& path, const Metadata& metadata) const {
+  Info list(const FsPath& path, const Metadata& metadata, S size) const {
     if (root_device_ && metadata.dev != *root_device_) {
       // Not opened at all: the parent no longer waits for this one.
       if (path.parent) path.parent->release_opening();
-      return nullptr;
+      return Info::other_file_system(size, metadata);
     }
     Listing listing;
     if (path.parent) {
       listing = open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index),
-                              metadata, filter_);
+                              metadata, filter_, Info::kLeftOut);
     } else {
-      listing = open_and_list(nullptr, path.root, path.root.data(), metadata, filter_);
+      listing =
+          open_and_list(nullptr, path.root, path.root.data(), metadata, filter_, Info::kLeftOut);
     }
     if (!listing.directory) {
       report_error(Operation::ReadDirectory, path.full(), listing.open_error);
-      return nullptr;
+      return Info::unlisted(size, metadata);
     }
     if (listing.list_error != 0) {
       report_error(Operation::AccessEntry, path.full(), listing.list_error);
     }
-    if (listing.directory->size() == 0) return nullptr;
-    return std::move(listing.directory);
+    if (listing.directory->size() == 0) {
+      return Info::listed(size, metadata, nullptr, listing.list_error != 0);
+    }
+    return Info::listed(size, metadata, std::move(listing.directory), listing.list_error != 0);
   }
 
   void report_cycle(const std::string& path, const std::string& ancestor) const {
@@ -165,16 +194,25 @@ struct JoinFsPath {
 
 }  // namespace fs_scan
 
-// Scans the root into a tree; never fails (failures are reported and leave zero sizes).
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull>
-DataTree<OsStringDisplay, S> build_tree(
+// Scans the root into a tree; never fails (failures are reported and leave zero sizes). The
+// nodes are named by `Info` (fs_scan::FsInfo: the entries' names alone).
+template <template <Size> class InfoOf = fs_scan::FsInfo, Size S, class SizeGetter,
+          class HardlinksRecorder, class Report, class Cull>
+DataTree<typename InfoOf<S>::Name, S> build_tree(
     FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull> builder) {
-  using Info = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report>;
+  using Info = InfoOf<S>;
+  using Name = typename Info::Name;
+  using Tree = DataTree<Name, S>;
+  using GetInfo = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report, Info>;
+  // The root alone, when it is not measured at all.
+  const auto lone_root = [&](Info info) {
+    Name name = Info::root_name(std::move(builder.root));
+    complete_name(info, name);
+    return Tree::file(std::move(name), info.size);
+  };
   const ScanOptions& options = builder.options;
   const fs_scan::EntryFilter* filter = options.filter.get();
-  if (filter && filter->excludes_root(builder.root)) {
-    return DataTree<OsStringDisplay, S>::file(OsStringDisplay(std::move(builder.root)), S{});
-  }
+  if (filter && filter->excludes_root(builder.root)) return lone_root(Info::left_out(Metadata{}));
   std::optional<DeviceNumber> root_device;
   if (options.one_file_system) {
     Metadata metadata;
@@ -182,15 +220,15 @@ DataTree<OsStringDisplay, S> build_tree(
       builder.reporter.report(
           ErrorEncountered{ErrorReport{Operation::SymlinkMetadata, builder.root,
                                        std::error_code(error, std::generic_category())}});
-      return DataTree<OsStringDisplay, S>::file(OsStringDisplay(std::move(builder.root)), S{});
+      return lone_root(Info::unreadable());
     }
     root_device = metadata.dev;
   }
-  const Info get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
-                      root_device, filter);
-  TreeBuilder<fs_scan::FsPath, OsStringDisplay, S, const Info&, fs_scan::JoinFsPath, Cull> tree{
+  const GetInfo get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
+                         root_device, filter);
+  TreeBuilder<fs_scan::FsPath, Name, S, const GetInfo&, fs_scan::JoinFsPath, Cull> tree{
       .path = fs_scan::FsPath{nullptr, 0, builder.root},
-      .name = OsStringDisplay(builder.root),
+      .name = Info::root_name(builder.root),
       .get_info = get_info,
       .join_path = {},
       .max_depth = options.max_depth,

@@ -58,6 +58,13 @@ concept NodeSource = requires(I& info, const Path& parent, std::size_t i) {
   { info.child_path(parent, i) } -> std::convertible_to<Path>;
 };
 
+// A get_info result may also complete its node's name, made before get_info ran, with what
+// get_info found (complete_name(name)); a name of the entry's name alone needs nothing.
+template <class I, class Name>
+void complete_name(I& info, Name& name) {
+  if constexpr (requires { info.complete_name(name); }) info.complete_name(name);
+}
+
 // The starting point of a build: a path, the name its node gets, the two source functions
 // and how many levels (this node being level 1) appear as nodes; the largest value means
 // no limit.
@@ -89,6 +96,7 @@ class Walker {
   // a directory built here, which adds its own part when it is finished.
   Tree node(const Path& path, Name name, std::uint64_t max_depth, S& uncounted) const {
     NodeInfo info = get_info_(path);
+    complete_name(info, name);
     const S own = info.size;
     const std::size_t n = count(info);
     if (n == 0) {

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fmt/format.h>
 
+#include "app/write_output.hpp"
+#include "ncdu/writer.hpp"
 #include "util/fd_write.hpp"
 
 namespace vorn {
@@ -16,6 +19,14 @@ Expected<void, RuntimeError> write_chart(std::string_view text) {
   if (e == 0 || e == EPIPE) return {};
   return unexpected(RuntimeError{OtherFailure{
       fmt::format("Failed to write the chart to stdout: {} (os error {})", std::strerror(e), e)}});
+}
+
+Expected<void, RuntimeError> write_output(const NcduOutput&,
+                                          const DataTree<ncdu::ExportName, Bytes>& tree) {
+  if (auto written = ncdu::write_export(STDOUT_FILENO, tree, std::time(nullptr)); !written) {
+    return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
+  }
+  return {};
 }
 
 }  // namespace vorn

@@ -23,6 +23,14 @@ struct JsonOutput {
   bool shared_summary = true;
 };
 
-using OutputMode = std::variant<ChartOutput, JsonOutput>;
+// The tree as an ncdu JSON export: every entry in listing order, with what the interactive
+// peers read of it. It is written from a tree of its own (app/export_scan.hpp), not from the
+// tree of sizes the other two are made from.
+struct NcduOutput {};
+
+// What is made of the tree of sizes once it is culled and sorted.
+using TreeOutput = std::variant<ChartOutput, JsonOutput>;
+
+using OutputMode = std::variant<ChartOutput, JsonOutput, NcduOutput>;
 
 }  // namespace vorn

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "exclusion/exclusion_filter.hpp"
 
 namespace vorn {
@@ -10,15 +13,19 @@ ScanOptions scan_options(const Args& args) {
   exclusion::ExclusionRules rules{
       .patterns = args.exclude, .caches = args.exclude_caches, .hidden = args.exclude_hidden};
   rules.patterns.insert(rules.patterns.end(), args.exclude_from.begin(), args.exclude_from.end());
-  return ScanOptions{.quantity = args.quantity,
-                     .deduplicate_hardlinks = args.deduplicate_hardlinks,
-                     .one_file_system = args.one_file_system,
-                     .max_depth = args.max_depth.limit(),
-                     .min_ratio = args.min_ratio.value(),
-                     .no_sort = args.no_sort,
-                     .silent_errors = args.silent_errors,
-                     .progress = args.progress,
-                     .filter = exclusion::make_exclusion_filter(rules)};
+  // An export holds every entry at every level, and its readers deduplicate hardlinks
+  // themselves: none of the chart's limits applies, and no argument is dropped as overlapping.
+  const bool whole = args.ncdu_output;
+  return ScanOptions{
+      .quantity = args.quantity,
+      .deduplicate_hardlinks = args.deduplicate_hardlinks && !whole,
+      .one_file_system = args.one_file_system,
+      .max_depth = whole ? std::numeric_limits<std::uint64_t>::max() : args.max_depth.limit(),
+      .min_ratio = whole ? 0.0f : args.min_ratio.value(),
+      .no_sort = args.no_sort,
+      .silent_errors = args.silent_errors,
+      .progress = args.progress,
+      .filter = exclusion::make_exclusion_filter(rules)};
 }
 
 ChartOutput chart_output(const Args& args) {
@@ -31,6 +38,7 @@ ChartOutput chart_output(const Args& args) {
 }
 
 OutputMode output_mode(const Args& args) {
+  if (args.ncdu_output) return NcduOutput{};
   if (args.json_output) {
     return JsonOutput{.shared_details = !args.omit_json_shared_details,
                       .shared_summary = !args.omit_json_shared_summary};

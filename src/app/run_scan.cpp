@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 
+#include "app/export_scan.hpp"
 #include "app/sub_types.hpp"
 #include "reporter/error_callbacks.hpp"
 
@@ -41,10 +44,8 @@ Expected<void, RuntimeError> with_reporter(const ScanOptions& options, F&& f) {
   return f(std::move(*reporter));
 }
 
-}  // namespace
-
-Expected<void, RuntimeError> run_scan(std::vector<std::string> files, const ScanOptions& options,
-                                      const OutputMode& output) {
+Expected<void, RuntimeError> run_tree_scan(std::vector<std::string> files,
+                                           const ScanOptions& options, const TreeOutput& output) {
   return with_size_getter(options.quantity, [&]<class Getter>(Getter getter) {
     using S = typename Getter::Size;
     return with_hardlinks<S>(options, [&]<class Handler>(Handler handler) {
@@ -59,6 +60,25 @@ Expected<void, RuntimeError> run_scan(std::vector<std::string> files, const Scan
       });
     });
   });
+}
+
+}  // namespace
+
+Expected<void, RuntimeError> run_scan(std::vector<std::string> files, const ScanOptions& options,
+                                      const OutputMode& output) {
+  return std::visit(
+      [&]<class Mode>(const Mode& mode) {
+        if constexpr (std::is_same_v<Mode, NcduOutput>) {
+          return with_reporter<Bytes>(options, [&]<class Report>(Report reporter) {
+            return ExportScan<Report>{
+                .files = std::move(files), .options = options, .reporter = std::move(reporter)}
+                .run();
+          });
+        } else {
+          return run_tree_scan(std::move(files), options, TreeOutput{mode});
+        }
+      },
+      output);
 }
 
 }  // namespace vorn

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "app/output_mode.hpp"
+#include "app/shape_tree.hpp"
 #include "app/write_output.hpp"
 #include "data_tree.hpp"
 #include "data_tree/retain.hpp"
-#include "data_tree/sort.hpp"
 #include "fs_tree_builder.hpp"
 #include "fs_tree_builder/scan_options.hpp"
 #include "hardlink/excess_paths.hpp"
@@ -44,7 +44,7 @@ namespace vorn {
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 struct Sub {
   std::vector<std::string> files;
-  OutputMode output;
+  TreeOutput output;
   ScanOptions options;
   SizeGetter size_getter{};
   HardlinksHandler hardlinks_handler;
@@ -108,9 +108,7 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
     if (!options.silent_errors) GLOBAL_STATUS_BOARD.permanent_message(warning_line(excess));
   }
 
-  if (options.min_ratio > 0.0f) par_cull_insignificant_data(tree, options.min_ratio);
-  if (!options.no_sort) par_sort_by(tree, LargerSizeFirst{});
-  HardlinkSubroutines<HardlinksHandler>::deduplicate(hardlinks_handler, tree);
+  shape_tree(tree, hardlinks_handler, options);
   if (files.size() > 1) tree.name_mut() = OsStringDisplay{"(total)"};
 
   GLOBAL_STATUS_BOARD.clear_line(0);

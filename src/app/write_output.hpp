@@ -1,6 +1,7 @@
 #pragma once
 // The write step of each output mode: what a scan does with its final tree and its
-// hardlinks handler. One overload per alternative of OutputMode.
+// hardlinks handler. One overload per alternative of OutputMode; the export's is written from
+// a tree of its own and needs no handler.
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "data_tree/drop.hpp"
 #include "hardlink/subroutines.hpp"
 #include "json_data/scan_output.hpp"
+#include "ncdu/entry.hpp"
 #include "util/bytes_format.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
@@ -46,5 +48,9 @@ Expected<void, RuntimeError> write_output(const JsonOutput& mode, DataTree<OsStr
       std::move(hardlinks_handler), mode.shared_details, mode.shared_summary);
   return write_scan_json(std::move(tree), std::move(shared.details), std::move(shared.summary));
 }
+
+// The ncdu export of a tree scanned for it; a failed write is a SerializationFailure.
+Expected<void, RuntimeError> write_output(const NcduOutput& mode,
+                                          const DataTree<ncdu::ExportName, Bytes>& tree);
 
 }  // namespace vorn

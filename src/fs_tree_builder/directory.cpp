@@ -36,6 +36,7 @@ struct LinuxDirent64 {
 Metadata to_metadata(const struct stat& st) {
   Metadata m;
   m.is_dir = S_ISDIR(st.st_mode);
+  m.is_regular = S_ISREG(st.st_mode);
   m.dev = static_cast<DeviceNumber>(st.st_dev);
   m.ino = static_cast<std::uint64_t>(st.st_ino);
   m.nlink = static_cast<std::uint32_t>(st.st_nlink);  // the kernel's count has 32 bits
@@ -47,6 +48,7 @@ Metadata to_metadata(const struct stat& st) {
 Metadata to_metadata(const struct statx& st) {
   Metadata m;
   m.is_dir = S_ISDIR(st.stx_mode);
+  m.is_regular = S_ISREG(st.stx_mode);
   // makedev gives the same number as st_dev, so both kinds of status compare equal.
   m.dev = static_cast<DeviceNumber>(makedev(st.stx_dev_major, st.stx_dev_minor));
   m.ino = st.stx_ino;
@@ -146,13 +148,17 @@ bool is_dot_or_dot_dot(const char* name) {
 // The lister's view of a scan without a filter: every name is kept, and the test vanishes.
 struct KeepAll {
   static constexpr bool kLooksIntoDirectories = false;
+  static constexpr bool kMarks = false;
   static constexpr bool keeps(const ListedDirectory&, std::string_view) { return true; }
   static constexpr bool keeps_subdirectory(int, std::string_view) { return true; }
 };
 
-template <bool kLooks>
+// With kMarks, what the filter leaves out stays in the listing, marked `excluded` and never
+// read, for an export to name.
+template <bool kLooks, bool kMarksLeftOut>
 struct AskFilter {
   static constexpr bool kLooksIntoDirectories = kLooks;
+  static constexpr bool kMarks = kMarksLeftOut;
   const EntryFilter& filter;
   bool keeps(const ListedDirectory& directory, std::string_view name) const {
     return !filter.excludes(directory, name);
@@ -188,8 +194,11 @@ struct Lister {
         off += d->d_reclen;
         if (is_dot_or_dot_dot(d->d_name)) continue;
         const std::size_t length = std::strlen(d->d_name);
-        if (!keep.keeps(listed, std::string_view(d->d_name, length))) continue;
         Entry e;
+        if (!keep.keeps(listed, std::string_view(d->d_name, length))) {
+          if constexpr (!Keep::kMarks) continue;
+          e.excluded = true;
+        }
         e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
         e.name_length = static_cast<std::uint32_t>(length);
         dir.names_.append(d->d_name, length + 1);  // keeps the NUL for statx
@@ -205,6 +214,9 @@ struct Lister {
     std::size_t subdirectories = 0;
     for (std::size_t i = begin; i != end; ++i) {
       Entry& e = dir.entries_[i];
+      if constexpr (Keep::kMarks) {
+        if (e.excluded) continue;
+      }
       e.error = stat_at(dir.fd_, dir.names_.data() + e.name_offset, e.metadata);
       if (e.error != 0 || !e.metadata.is_dir) continue;
       if constexpr (Keep::kLooksIntoDirectories) {
@@ -234,7 +246,7 @@ struct Lister {
           },
           [](std::size_t a, std::size_t b) { return a + b; });
     }
-    if constexpr (Keep::kLooksIntoDirectories) {
+    if constexpr (Keep::kLooksIntoDirectories && !Keep::kMarks) {
       std::erase_if(dir.entries_, [](const Entry& e) { return e.excluded; });
     }
     dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
@@ -375,7 +387,7 @@ const std::vector<std::uint64_t>* ListedDirectory::parent_filter_state() const {
 }
 
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
-                      const Metadata& metadata, const EntryFilter* filter) {
+                      const Metadata& metadata, const EntryFilter* filter, LeftOut left_out) {
   Listing result;
   int error = 0;
   int fd = -1;
@@ -399,12 +411,13 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
     result.list_error = Lister::read_names(*dir, keep);
     Lister::read_entries(*dir, keep);
   };
+  const bool marks = left_out == LeftOut::Marked;
   if (filter == nullptr) {
     list(KeepAll{});
   } else if (filter->looks_into_directories()) {
-    list(AskFilter<true>{*filter});
+    marks ? list(AskFilter<true, true>{*filter}) : list(AskFilter<true, false>{*filter});
   } else {
-    list(AskFilter<false>{*filter});
+    marks ? list(AskFilter<false, true>{*filter}) : list(AskFilter<false, false>{*filter});
   }
   result.directory = std::move(dir);
   return result;

@@ -45,7 +45,9 @@ struct Entry {
   std::uint32_t name_offset = 0;
   std::uint32_t name_length = 0;
   int error = 0;
-  bool excluded = false;  // a subdirectory the filter left out for what it holds
+  // Left out by the filter: a subdirectory for what it holds (its status read), or, in a
+  // listing that marks what it leaves out, any name (its status never read).
+  bool excluded = false;
 };
 
 class Directory {
@@ -129,12 +131,17 @@ struct Listing {
   int list_error = 0;                    // errno of a failure while reading the listing
 };
 
+// What becomes of the names the filter leaves out: gone from the listing, or kept in it marked
+// `excluded`, for an export that names them.
+enum class LeftOut { Dropped, Marked };
+
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
 // `parent` null), lists it and reads the status of every entry that `filter` (when not null)
 // keeps; `metadata` is its status. Counts as the entry's opening for the parent
 // (release_opening), whether it succeeds or not.
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
-                      const Metadata& metadata, const EntryFilter* filter);
+                      const Metadata& metadata, const EntryFilter* filter,
+                      LeftOut left_out = LeftOut::Dropped);
 
 // Reads the status of a path without following a final symbolic link; 0 or an errno.
 int read_metadata(const char* path, Metadata& out);

@@ -17,6 +17,9 @@ struct Metadata {
   std::uint64_t blocks = 0;  // st_blocks, in 512-byte units
   std::uint32_t nlink = 0;
   bool is_dir = false;
+  // A regular file: what an export marks as neither a directory nor "notreg". It fits in the
+  // padding of the 40 bytes.
+  bool is_regular = false;
   // The root of a mount, a bind mount included (always false where the kernel cannot tell).
   bool mount_root = false;
 };

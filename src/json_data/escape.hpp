@@ -1,15 +1,19 @@
 #pragma once
-// The JSON string form the writer uses: a backslash before '"' and '\', the short escapes
+// The JSON string form the writers use: a backslash before '"' and '\', the short escapes
 // \b \t \n \f \r, \u00xx (lower-case hex) for the other characters below 32, and every
-// other byte (DEL and non-ASCII included) as it is.
+// other byte (DEL and non-ASCII included) as it is. The ncdu export also writes DEL as
+// \u007f: ncdu's reader refuses the raw byte in a string.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vorn::json {
 
+// Which bytes are escaped beyond JSON's own: none, or DEL as well.
+enum class Escaping { Json, JsonAndDel };
+
 // Appends `text` between double quotes to `out`, which offers append(const char*, size_t).
-template <class Out>
+template <Escaping kEscaping = Escaping::Json, class Out>
 void append_escaped(Out& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.append("\"", 1);
@@ -18,7 +22,7 @@ void append_escaped(Out& out, std::string_view text) {
   const char* run = p;
   for (; p != end; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\' && (kEscaping == Escaping::Json || c != 0x7f)) continue;
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     run = p + 1;
     char esc[6] = {'\\', 0, 0, 0, 0, 0};

@@ -142,7 +142,8 @@ bool Syntax::fail_peek(std::string_view message) {
 bool Syntax::string_body(std::string& out) {
   out.clear();
   // Like a reader that checks the whole string once it has ended, a bad UTF-8 sequence is
-  // reported at the closing quote, after any other fault inside the string.
+  // reported at the closing quote, after any other fault inside the string. A string of bytes
+  // keeps such a sequence as it stands: utf8_sequence() takes its bytes one by one.
   bool bad_utf8 = false;
   for (;;) {
     const auto w = in_.window();
@@ -165,7 +166,7 @@ bool Syntax::string_body(std::string& out) {
       in_.bump();
       return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
     } else if (!utf8_sequence(out)) {
-      bad_utf8 = true;
+      if (!bytes_) bad_utf8 = true;
     }
   }
 }

@@ -34,9 +34,14 @@ std::string float_text(double value);
 // or sequence cut off by the end of `text`.
 std::size_t plain_string_prefix(std::string_view text);
 
+// What a string may hold: UTF-8 text only, or any bytes (an ncdu export writes a name's bytes
+// as the file system holds them, valid UTF-8 or not).
+enum class Strings { Utf8, Bytes };
+
 class Syntax {
  public:
-  explicit Syntax(int fd) : in_(fd) {}
+  explicit Syntax(int fd, Strings strings = Strings::Utf8)
+      : in_(fd), bytes_(strings == Strings::Bytes) {}
 
   // Every parsing call returns false once an error is set; the error is final.
   const std::optional<std::string>& error() const { return error_; }
@@ -106,6 +111,7 @@ class Syntax {
   bool utf8_sequence(std::string& out);
 
   Input in_;
+  bool bytes_;
   std::optional<std::string> error_;
   std::vector<bool> open_objects_;  // of a skipped value: for each open level, an object?
   std::string scratch_;

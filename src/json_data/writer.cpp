@@ -23,9 +23,8 @@
 
 #include "data_tree/ordered_text.hpp"
 #include "json_data.hpp"
-#include "json_data/escape.hpp"
+#include "json_data/fd_sink.hpp"
 #include "json_data/fields.hpp"
-#include "util/fd_write.hpp"
 #include "util/utf8.hpp"
 
 namespace vorn {
@@ -35,57 +34,7 @@ using json::Fields;
 using json::FormOf;
 namespace form = json::form;
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-class FdSink {
- public:
-  explicit FdSink(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
-
-  void append(const char* data, std::size_t size) {
-    if (size > kBufferSize - used_) {
-      flush();
-      if (size >= kBufferSize) {
-        write_out(data, size);
-        return;
-      }
-    }
-    std::memcpy(buffer_.get() + used_, data, size);
-    used_ += size;
-  }
-  void append(std::string_view text) { append(text.data(), text.size()); }
-  void number(std::uint64_t value) {
-    char digits[20];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    append(digits, static_cast<std::size_t>(end - digits));
-  }
-  void string(std::string_view text) { json::append_escaped(*this, text); }
-
-  void flush() {
-    write_out(buffer_.get(), used_);
-    used_ = 0;
-  }
-  // Writes `text` after what the buffer holds, without copying it into the buffer.
-  void write_through(std::string_view text) {
-    flush();
-    write_out(text.data(), text.size());
-  }
-  bool failed() const { return error_ != 0; }
-  // Worded like the system's own message for the error, with its number.
-  std::string error_text() const {
-    return fmt::format("{} (os error {})", std::strerror(error_), error_);
-  }
-
- private:
-  void write_out(const char* data, std::size_t size) {
-    if (error_ == 0) error_ = write_fully(fd_, std::string_view(data, size));
-  }
-
-  int fd_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  int error_ = 0;
-};
+using json::FdSink;
 
 // The same calls as FdSink, into a string: a piece of a tree's text made by a worker.
 class StringOut {

@@ -15,8 +15,8 @@ std::string to_string(const RuntimeError& e) {
       Overloaded{
           [](const SerializationFailure& f) { return "SerializationFailure: " + f.message; },
           [](const DeserializationFailure& f) { return "DeserializationFailure: " + f.message; },
-          [](const JsonInputArgConflict&) {
-            return std::string("JsonInputArgConflict: Arguments exist alongside --json-input");
+          [](const JsonInputArgConflict& f) {
+            return std::string("JsonInputArgConflict: Arguments exist alongside ") + f.option;
           },
           [](const InvalidInputReflection& f) { return "InvalidInputReflection: " + f.message; },
           [](const OtherFailure& f) { return f.message; },

@@ -14,8 +14,11 @@ struct SerializationFailure {
 struct DeserializationFailure {
   std::string message;
 };
-// Path arguments were given together with --json-input (exit status 4).
-struct JsonInputArgConflict {};
+// Path arguments were given together with an option that reads the tree from standard input,
+// --json-input or --ncdu-input (exit status 4).
+struct JsonInputArgConflict {
+  const char* option = "--json-input";
+};
 // The tree read from JSON breaks the size invariant (exit status 5).
 struct InvalidInputReflection {
   std::string message;

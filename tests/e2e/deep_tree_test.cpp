@@ -1,5 +1,6 @@
 // A tree far deeper than a path can reach runs through every stage of the pipeline (scan,
-// cull, sort, deduplication, chart, JSON out and back in) without exhausting a stack.
+// cull, sort, deduplication, chart, JSON out and back in, ncdu export out and back in) without
+// exhausting a stack.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,6 +70,26 @@ TEST_F(DeepTree, JsonDocumentReadsBackToTheScansChart) {
   EXPECT_EQ(back.err, "");
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.out, chart.out + "\n");
+}
+
+TEST_F(DeepTree, NcduExportReadsBackToTheScansChart) {
+  const auto options = test::exact_chart({"--min-ratio=0", "--max-depth=inf", "-H"});
+  auto scan = options;
+  scan.push_back("r");
+  const auto chart = run_vorn(scan, "", tree_.root());
+  ASSERT_EQ(chart.status, 0);
+  const auto r = test::export_both_ways({"--ncdu-output", "r"}, tree_.root());
+  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.status, 0);
+  // The chain's innermost level and both links at the bottom.
+  EXPECT_NE(r.out.find("[{\"name\":\"d\",\"asize\":4096,\"dsize\":4096},\n{\"name\":\"x\""),
+            std::string::npos);
+  auto read = options;
+  read.push_back("--ncdu-input");
+  const auto back = run_vorn(read, r.out);
+  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.out, chart.out);
 }
 
 }  // namespace

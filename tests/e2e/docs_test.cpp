@@ -20,7 +20,7 @@ namespace {
 // The parser's options, for a binary whose help lists none.
 // clang-format off
 const std::set<std::string> kKnownLongOptions = {
-    "json-input", "json-output", "bytes-format", "deduplicate-hardlinks", "detect-links",
+    "json-input", "json-output", "ncdu-input", "ncdu-output", "bytes-format", "deduplicate-hardlinks", "detect-links",
     "dedupe-links", "one-file-system", "exclude", "exclude-from", "exclude-caches",
     "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",

@@ -34,6 +34,27 @@ inline RunResult scan_both_ways(std::vector<std::string> args, const std::string
   return a;
 }
 
+// What follows the first line of an ncdu export, which holds the time it was written.
+inline std::string export_body(const std::string& text) {
+  const auto end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(end + 1);
+}
+
+// scan_both_ways for an ncdu export: the runs agree on everything after the first line.
+inline RunResult export_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+  auto one = args;
+  one.insert(one.begin(), "--threads=1");
+  auto eight = args;
+  eight.insert(eight.begin(), "--threads=8");
+  const auto a = run_vorn(one, "", cwd);
+  const auto b = run_vorn(eight, "", cwd);
+  EXPECT_EQ(export_body(a.out), export_body(b.out))
+      << "the export differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.status, b.status);
+  return a;
+}
+
 // A suite whose tests share one tree, made once: d/s0..s49, each holding 100 empty files.
 // Its 5000 entries take a few milliseconds to scan with one worker, so scanning d many times
 // outlasts a progress interval.

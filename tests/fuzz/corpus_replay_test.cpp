@@ -55,6 +55,26 @@ TEST(FuzzCorpus, EveryDocumentIsDrawnOrRefusedWithAMessage) {
   }
 }
 
+TEST(FuzzCorpus, EveryExportIsDrawnOrRefusedWithAMessage) {
+  const auto files = corpus("ncdu");
+  ASSERT_GT(files.size(), 10u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const auto data = contents(file);
+    const auto outcome = fuzz::ncdu_export(bytes(data), data.size());
+    const auto name = file.filename().string();
+    if (name.starts_with("valid_")) {
+      EXPECT_TRUE(outcome.accepted) << outcome.message;
+    }
+    if (name.starts_with("bad_")) {
+      EXPECT_FALSE(outcome.accepted);
+    }
+    if (!outcome.accepted) {
+      EXPECT_NE(outcome.message, "");
+    }
+  }
+}
+
 TEST(FuzzCorpus, EveryCommandLineParsesOrExitsWithText) {
   const auto files = corpus("args");
   ASSERT_GT(files.size(), 5u);

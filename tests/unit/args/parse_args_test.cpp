@@ -43,10 +43,10 @@ TEST(ParseArgs, NoArgumentsGiveTheDefaults) {
   EXPECT_EQ(args.threads, (Threads{Threads::Auto, 0}));
   EXPECT_FALSE(args.total_width);
   EXPECT_FALSE(args.column_width);
-  for (bool flag :
-       {args.json_input, args.json_output, args.deduplicate_hardlinks, args.one_file_system,
-        args.top_down, args.align_right, args.no_sort, args.silent_errors, args.progress,
-        args.omit_json_shared_details, args.omit_json_shared_summary}) {
+  for (bool flag : {args.json_input, args.json_output, args.ncdu_input, args.ncdu_output,
+                    args.deduplicate_hardlinks, args.one_file_system, args.top_down,
+                    args.align_right, args.no_sort, args.silent_errors, args.progress,
+                    args.omit_json_shared_details, args.omit_json_shared_summary}) {
     EXPECT_FALSE(flag);
   }
 }
@@ -108,6 +108,18 @@ TEST(ParseArgs, NamesAliasesAndValueForms) {
        }},
       {{"--json-input", "--json-output"},
        [](const Args& a) { return a.json_input && a.json_output; }},
+      // An export is written with both sizes and read by deduplicating readers: the
+      // quantity and -H change nothing, and are accepted.
+      {{"--ncdu-output", "-q", "block-count", "-H", "-x", "--exclude=a", "--top-down"},
+       [](const Args& a) {
+         return a.ncdu_output && a.quantity == Quantity::BlockCount && a.deduplicate_hardlinks;
+       }},
+      // An export is read in the chosen quantity, with or without deduplication.
+      {{"--ncdu-input", "-q", "len", "-H", "--max-depth=2", "--no-sort", "-m", "0"},
+       [](const Args& a) {
+         return a.ncdu_input && a.quantity == Quantity::ApparentSize && a.deduplicate_hardlinks &&
+                a.max_depth == Depth::finite(2) && a.no_sort;
+       }},
       // A path with --json-input is the driver's concern, not the parser's.
       {{"--json-input", "some/path"}, [](const Args& a) { return a.files.size() == 1; }},
   };
@@ -182,6 +194,19 @@ TEST(ParseArgs, RejectionsExitWithStatusTwoAndTheUsage) {
       {{"-X", "/dev/null", "--json-input"}, "--exclude-from"},
       {{"--json-input", "--exclude-caches"}, "--json-input excludes --exclude-caches"},
       {{"--exclude-hidden", "--json-input"}, "--exclude-hidden"},
+      {{"--ncdu-input", "--json-input"}, "--json-input excludes --ncdu-input"},
+      {{"--one-file-system", "--ncdu-input"}, "--one-file-system"},
+      {{"--ncdu-input", "--exclude=x"}, "--ncdu-input excludes --exclude"},
+      {{"--ncdu-input", "-X", "/dev/null"}, "--exclude-from"},
+      {{"--ncdu-input", "--exclude-caches"}, "--exclude-caches"},
+      {{"--ncdu-input", "--exclude-hidden"}, "--exclude-hidden"},
+      {{"--ncdu-output", "--max-depth=3"}, "--ncdu-output excludes --max-depth"},
+      {{"--depth=inf", "--ncdu-output"}, "--max-depth"},
+      {{"--ncdu-output", "-m", "0"}, "--ncdu-output excludes --min-ratio"},
+      {{"--ncdu-output", "--no-sort"}, "--ncdu-output excludes --no-sort"},
+      {{"--json-output", "--ncdu-output"}, "--json-output"},
+      {{"--ncdu-output", "--json-input"}, "--json-input"},
+      {{"--ncdu-input", "--ncdu-output"}, "--ncdu-input"},
       {{"-X", "/nonexistent/patterns"},
        "--exclude-from: cannot read '/nonexistent/patterns': No such file or directory"},
       {{"--exclude"}, "--exclude"},

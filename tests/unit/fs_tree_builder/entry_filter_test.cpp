@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs_tree_builder.hpp"
+#include "fs_tree_builder/export_info.hpp"
 #include "hardlink/ignorant.hpp"
 #include "support/temp_tree.hpp"
 
@@ -157,6 +158,57 @@ TEST(EntryFilter, ASubdirectoryLeftOutForWhatItHoldsIsNeverListed) {
   // d and the four kept directories with their TAG entries; nothing of the left-out two.
   EXPECT_EQ(reporter.measured, 9);
   EXPECT_EQ(reporter.errors, 0);
+}
+
+// Leaves out the names `skip` and the subdirectories that hold a file TAG.
+class SkipAndTagFilter : public NameFilter {
+ public:
+  SkipAndTagFilter() : NameFilter("skip") {}
+  bool looks_into_directories() const override { return true; }
+  bool excludes_subdirectory(const fs_scan::ListedSubdirectory& directory) const override {
+    char start[1];
+    return directory.read_file_start("TAG", start, sizeof start) >= 0;
+  }
+};
+
+// An export names what a scan left out: a left-out name stays, unread, and a directory left
+// out for what it holds stays a directory, unlisted; neither counts anything.
+TEST(EntryFilter, AnExportScanKeepsWhatItLeavesOutMarkedAndUnread) {
+  testing::TempTree t;
+  t.file("d/keep", 10);
+  t.file("d/skip/inner", 1000);
+  t.file("d/tagged/TAG", 1);
+  t.file("d/sub/skip", 100);
+  t.file("d/sub/x", 1);
+  const Ignorant hardlinks;
+  const ScanOptions options{.filter = std::make_shared<SkipAndTagFilter>()};
+  CountingReporter reporter;
+  const auto tree = build_tree<fs_scan::ExportInfo>(
+      FsTreeBuilder<Bytes, GetApparentSize, Ignorant, CountingReporter>{
+          .root = t.path("d"),
+          .size_getter = {},
+          .hardlinks_recorder = hardlinks,
+          .reporter = reporter,
+          .options = options});
+  // d, keep, sub and x; tagged is only read to be judged, and skip, skip/inner and
+  // tagged/TAG never.
+  EXPECT_EQ(reporter.measured, 4);
+  std::vector<std::string> seen;
+  std::uint64_t counted = 0;
+  for (const auto& c : tree.children()) {
+    const auto& facts = c.name().facts;
+    std::string line(c.name().name.bytes());
+    if (facts.excluded == ncdu::Exclusion::Pattern) line += " excluded";
+    if (facts.kind == ncdu::Kind::Directory) line += " dir";
+    if (!c.children().empty()) line += " listed";
+    seen.push_back(line);
+    counted += c.size().get();
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"keep", "skip excluded", "sub dir listed",
+                                            "tagged excluded dir"}));
+  EXPECT_EQ(tree.size().get() - counted, tree.name().facts.asize);
+  EXPECT_EQ(tree.children().size(), 4u);
 }
 
 }  // namespace

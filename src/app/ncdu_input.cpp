@@ -1,0 +1,64 @@
+#include "app/ncdu_input.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "app/shape_tree.hpp"
+#include "app/write_output.hpp"
+#include "hardlink/aware.hpp"
+#include "hardlink/ignorant.hpp"
+#include "ncdu/reader.hpp"
+#include "util/fd_write.hpp"
+
+namespace vorn {
+namespace {
+
+template <class F>
+decltype(auto) with_measure(Quantity q, F&& f) {
+  switch (q) {  // no default: -Wswitch reports a new enumerator
+    case Quantity::ApparentSize:
+      return f(ncdu::ApparentSizeOf{});
+    case Quantity::BlockSize:
+      return f(ncdu::BlockSizeOf{});
+    case Quantity::BlockCount:
+      return f(ncdu::BlockCountOf{});
+    case Quantity::ItemCount:
+      return f(ncdu::ItemCountOf{});
+  }
+  std::abort();
+}
+
+template <class Measure, bool kLinks>
+Expected<void, RuntimeError> chart_of_export(const ScanOptions& options, const ChartOutput& chart) {
+  auto import = ncdu::read_export<Measure, kLinks>(STDIN_FILENO, options.max_depth);
+  if (!import) return unexpected(std::move(import.error()));
+  // Warnings, like a scan's, are findings that --silent-errors keeps quiet.
+  if (!options.silent_errors) {
+    for (const ExcessPaths& excess : import->excess) {
+      write_all(STDERR_FILENO, warning_line(excess) + "\n");
+    }
+  }
+  auto run = [&](auto handler) {
+    shape_tree(import->tree, handler, options);
+    import->tree.name_mut() = std::move(import->root_name);
+    return write_output(chart, std::move(import->tree), std::move(handler));
+  };
+  if constexpr (kLinks) {
+    return run(Aware<typename Measure::Size>(std::move(*import->links)));
+  } else {
+    return run(Ignorant{});
+  }
+}
+
+}  // namespace
+
+Expected<void, RuntimeError> run_ncdu_input(const ScanOptions& options, const ChartOutput& chart) {
+  return with_measure(options.quantity, [&]<class Measure>(Measure) {
+    if (options.deduplicate_hardlinks) return chart_of_export<Measure, true>(options, chart);
+    return chart_of_export<Measure, false>(options, chart);
+  });
+}
+
+}  // namespace vorn
