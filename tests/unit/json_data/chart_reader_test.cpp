@@ -140,7 +140,7 @@ TEST(JsonChartReader, EdgesOfTheWholeNodeOpeningReadAsKeyByKey) {
       R"({"name":"r","size":1,"children":[]  })",
       R"({"name":"r","size":1,"children":[ ]})",
       R"({"name":"r","size":1,"children":[,]})",
-      R"({"name":"r","size":1,"children":[]})" "x",
+      R"({"name":"r","size":1,"children":[]}x)",
       R"({"size":1,"name":"r","children":[]})",
       R"({ "name":"r","size":1,"children":[]})",
       R"({"name":"r","size":2,"children":[{"name":"a","size":1,"children":[]} ,{"name":"b","size":1,"children":[]}]})",
