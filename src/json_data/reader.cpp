@@ -128,7 +128,8 @@ class Reader {
   }
 
  private:
-  template <Size S>
+  // Unconstrained: clang 14 crashes on a constrained member alias template used here.
+  template <class S>
   using Body = typename Kind::template Body<S>;
 
   // ---- the body's deferred faults ----
