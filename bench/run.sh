@@ -10,7 +10,8 @@
 #   utf8-100k  100,000 entries of the same mix, for the chart's time per row.
 # Environment:
 #   VORN              the binary to measure (default: build/release/vorn, built if missing)
-#   VORN_BENCH_TOOLS  where make-tree and floor are (default: ../shared/bench from the root)
+#   VORN_BENCH_TOOLS  where make-tree and floor are (default: ../shared/bench from the root,
+#                     or from the main checkout when run from a git worktree)
 #   VORN_BENCH_FILES  entries of the large tree (default 1000000)
 #   RUNS              hyperfine runs per command (default 10; 5 for the one-thread and
 #                     scaling sections, whose runs take seconds: SLOW_RUNS)
@@ -22,7 +23,12 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-${VORN_BENCH_DIR:-/tmp/vorn-bench}}
-tools=${VORN_BENCH_TOOLS:-$root/../shared/bench}
+# A git worktree outside the project's folder finds the tools beside the main checkout.
+default_tools=$root/../shared/bench
+if [[ ! -d $default_tools ]] && common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null); then
+  default_tools=$(dirname "$common")/../shared/bench
+fi
+tools=${VORN_BENCH_TOOLS:-$default_tools}
 files=${VORN_BENCH_FILES:-1000000}
 runs=${RUNS:-10}
 slow_runs=${SLOW_RUNS:-5}
