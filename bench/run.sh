@@ -127,6 +127,19 @@ for section in $sections; do
       bench targets "$floor $big" "$vorn $big" \
         "$vorn --min-ratio=0 --max-depth=inf --json-output $big" \
         "$vorn --deduplicate-hardlinks $big"
+      # The cost of -H is a few percent, less than back-to-back batches drift under load: the
+      # two commands take turns instead, one run each per round (the first round a warm-up).
+      python3 - "$runs" "$vorn" "$big" >"$results/targets-dedup" <<'EOF'
+import statistics, subprocess, sys, time
+rounds, vorn, tree = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+times = {"plain": [], "dedup": []}
+for _ in range(rounds + 1):
+    for name, extra in (("plain", []), ("dedup", ["--deduplicate-hardlinks"])):
+        start = time.perf_counter()
+        subprocess.run([vorn, *extra, tree], stdout=subprocess.DEVNULL, check=True)
+        times[name].append(time.perf_counter() - start)
+print(statistics.median(times["plain"][1:]), statistics.median(times["dedup"][1:]))
+EOF
       hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/targets-input.json" \
         "$vorn --json-input < $doc" >"$results/targets-input.log" 2>&1 ||
         { cat "$results/targets-input.log" >&2; exit 1; }
@@ -137,11 +150,12 @@ for section in $sections; do
         echo "gdu $(peak_kib gdu -n -o /dev/null "$big")"
       } >"$results/targets-peaks"
       python3 - "$results/targets.json" "$results/targets-input.json" \
-        "$results/targets-peaks" <<'EOF'
+        "$results/targets-peaks" "$results/targets-dedup" <<'EOF'
 import json, sys
 m = [r["median"] for r in json.load(open(sys.argv[1]))["results"]]
 floor, chart, document, dedup = m
 reading = json.load(open(sys.argv[2]))["results"][0]["median"]
+plain_turns, dedup_turns = map(float, open(sys.argv[4]).read().split())
 peaks = {}
 for line in open(sys.argv[3]):
     name, _, kib = line.partition(" ")
@@ -149,7 +163,9 @@ for line in open(sys.argv[3]):
 rows = [
     ("default chart / floor", f"{chart / floor:.2f}x", "<= 1.00x"),
     ("whole-tree document / floor", f"{document / floor:.2f}x", "<= 1.20x"),
-    ("--deduplicate-hardlinks / default chart", f"{dedup / chart - 1:+.1%}", "<= +5 %"),
+    ("--deduplicate-hardlinks / default chart", f"{dedup_turns / plain_turns - 1:+.1%}",
+     "<= +5 %"),
+    ("  the same, back-to-back batches", f"{dedup / chart - 1:+.1%}", ""),
     ("--json-input of the document", f"{reading:.3f} s", "<= 0.5 s"),
     ("peak, default chart", f"{peaks['chart']:.1f} MiB", "<= 20 MiB"),
     ("peak, whole-tree document", f"{peaks['document']:.1f} MiB", "<= 56 MiB"),

@@ -1,4 +1,5 @@
-// libFuzzer entry: the JSON reader, the tree rebuilt from what it read, and the chart.
+// libFuzzer entry: the JSON reader, the tree rebuilt from what it read, and the chart; the
+// reader a run uses, which builds the tree as it reads, must agree with them.
 #include <tbb/global_control.h>
 
 #include "targets.hpp"
@@ -6,6 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One worker keeps a run reproducible from its input alone.
   static tbb::global_control one_thread{tbb::global_control::max_allowed_parallelism, 1};
-  (void)vorn::fuzz::json_document(data, size);
+  if (!vorn::fuzz::json_document(data, size).disagreement.empty()) __builtin_trap();
   return 0;
 }

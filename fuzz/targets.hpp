@@ -18,6 +18,7 @@
 #include "app/json_input.hpp"
 #include "app/shape_tree.hpp"
 #include "args.hpp"
+#include "data_tree/reflection.hpp"
 #include "json_data.hpp"
 #include "ncdu/reader.hpp"
 #include "support/json_chart.hpp"
@@ -29,6 +30,9 @@ namespace vorn::fuzz {
 struct Outcome {
   bool accepted = false;  // the document was read and drawn / the command line parsed
   std::string message;    // the error or exit text when it was not
+  // For a document: how the reader a JSON-input run uses, which builds the tree as it reads,
+  // parted from reading the records and rebuilding the tree; empty when they agree.
+  std::string disagreement;
 };
 
 // A memory file holding the bytes, read from its start; -1 when none can be made.
@@ -45,6 +49,24 @@ inline int memory_file(const std::uint8_t* data, std::size_t size) {
   return fd;
 }
 
+// Reads the bytes as a run does, the tree built as it is read: the same refusal as reading the
+// records (`refusal`, empty when they were read), and a noted excess exactly when the records'
+// tree does not rebuild (`rebuilds`); otherwise what differs.
+inline std::string chart_reader_disagreement(const std::uint8_t* data, std::size_t size,
+                                             const std::string& refusal, bool rebuilds) {
+  const int fd = memory_file(data, size);
+  if (fd < 0) return "";
+  auto document = read_json_chart_document(fd);
+  ::close(fd);
+  if (!document) {
+    return document.error() == refusal ? "" : "refused with: " + document.error();
+  }
+  if (!refusal.empty()) return "read what the records' reader refused";
+  const bool excess =
+      std::visit([](const auto& body) { return body.excess.has_value(); }, *document);
+  return excess == !rebuilds ? "" : "a noted excess and the rebuild disagree";
+}
+
 // Reads the bytes as a JSON document from a memory file, rebuilds the tree and draws it.
 inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
   Outcome outcome;
@@ -54,8 +76,12 @@ inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
   ::close(fd);
   if (!document) {
     outcome.message = document.error();
+    outcome.disagreement = chart_reader_disagreement(data, size, outcome.message, true);
     return outcome;
   }
+  const bool rebuilds = std::visit(
+      [](const auto& body) { return par_try_into_tree(body.tree).has_value(); }, document->body);
+  outcome.disagreement = chart_reader_disagreement(data, size, "", rebuilds);
   const ColumnWidthDistribution widths{ColumnWidthDistribution::Total{100}};
   auto text = std::visit(
       [&]<Size S>(JsonTree<S>& body) -> Expected<std::string, RuntimeError> {

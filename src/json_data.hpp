@@ -72,4 +72,23 @@ extern template Expected<void, std::string> write_scan_document(
 // about the content end with " at line L column C"; a failed read carries no place.
 Expected<JsonData, std::string> read_json_document(int fd);
 
+// A document's body read to be drawn: the tree rebuilt as it is read, in the nodes of a
+// scanned tree, with the sizes as stated.
+template <Size S>
+struct JsonChartBody {
+  DataTree<OsStringDisplay, S> tree;
+  JsonShared<S> shared;
+  // A node with a child larger than itself, in the words of the rebuild's check
+  // (reflection::to_string of its ExcessiveChildren): such a tree must not be drawn.
+  std::optional<std::string> excess;
+};
+
+using JsonChartDocument =
+    std::variant<JsonChartBody<Bytes>, JsonChartBody<Blocks>, JsonChartBody<Items>>;
+
+// Reads one document as read_json_document does, accepting and refusing the same documents
+// with the same messages, but builds the tree it will draw straight away and checks every
+// node against its children as it closes.
+Expected<JsonChartDocument, std::string> read_json_chart_document(int fd);
+
 }  // namespace vorn

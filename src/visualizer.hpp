@@ -37,8 +37,8 @@ struct Visualizer {
   // One line per shown row, each followed by "\n": root first then pre-order with TopDown,
   // the same lines reversed (root last) with BottomUp.
   std::string text() const;
-  // text() handed to `sink` in pieces of whole lines (about 1 MiB each) as it is made, so the
-  // chart of a large tree is never held whole; false when the sink stopped it.
+  // text() handed to `sink` in pieces of whole lines as it is made, so the chart of a large
+  // tree is never held whole; false when the sink stopped it.
   bool write_text(const ChartSink& sink) const;
 };
 

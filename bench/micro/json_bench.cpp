@@ -75,6 +75,51 @@ BENCHMARK(BM_read_json_document)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
+// The same document read for a chart: the tree rebuilt as it is read.
+void BM_read_json_chart_document(benchmark::State& state) {
+  const auto path = temporary_path();
+  {
+    const auto data = sample_document(static_cast<std::size_t>(state.range(0)));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || !write_json_document(fd, data)) state.SkipWithError("write failed");
+    ::close(fd);
+  }
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    auto back = read_json_chart_document(fd);
+    ::close(fd);
+    if (!back) state.SkipWithError(back.error().c_str());
+    benchmark::DoNotOptimize(back);
+  }
+  ::unlink(path.c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * st.st_size);
+}
+BENCHMARK(BM_read_json_chart_document)
+    ->ArgName("nodes")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// A scanned tree's document written straight from the tree, to /dev/null.
+void BM_write_scan_document(benchmark::State& state) {
+  const auto tree = bench::SyntheticTree().make(static_cast<std::size_t>(state.range(0)));
+  const int fd = ::open("/dev/null", O_WRONLY);
+  for (auto _ : state) {
+    if (!write_scan_document(fd, tree, JsonShared<Bytes>{})) state.SkipWithError("write failed");
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_write_scan_document)
+    ->ArgName("nodes")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Scan tree to written document: the reflection, the UTF-8 check of every name and the writer.
 void BM_tree_to_json(benchmark::State& state) {
   const auto path = temporary_path();

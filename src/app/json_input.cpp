@@ -1,6 +1,5 @@
 #include "app/json_input.hpp"
 
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <tuple>
@@ -13,29 +12,35 @@
 
 namespace vorn {
 
+namespace {
+
+// The text after the chart: the stored summary, or the one computed from the details, with a
+// line feed; nothing when the document has neither.
 template <Size S>
-Expected<JsonChart<S>, RuntimeError> prepare_json_chart(JsonTree<S> body,
-                                                        typename S::Format bytes_format) {
-  // One worker: the records come from one heap (the reader's, app.cpp), and workers that
-  // free and allocate in it at once wait for its lock more than they work. Alone, the
-  // rebuild of the 1M-entry document takes about 60 ms instead of 0.3 to 0.6 s.
-  tbb::task_arena alone(1);
-  auto tree = alone.execute([&] { return par_try_into_tree(std::move(body.tree)); });
-  if (!tree) return unexpected(RuntimeError{InvalidInputReflection{to_string(tree.error())}});
-  std::optional<Summary<S>> summary = std::move(body.shared.summary);
-  if (!summary && body.shared.details) {
-    auto computed = summarize_hardlinks<S>(*body.shared.details, [](const ReflectionEntry<S>& e) {
+Expected<std::string, RuntimeError> summary_text(JsonShared<S> shared,
+                                                 typename S::Format bytes_format) {
+  std::optional<Summary<S>> summary = std::move(shared.summary);
+  if (!summary && shared.details) {
+    auto computed = summarize_hardlinks<S>(*shared.details, [](const ReflectionEntry<S>& e) {
       return std::tuple{e.size, e.links, e.paths.size()};
     });
     if (!computed) return unexpected(RuntimeError{OtherFailure{computed.error().message()}});
     summary = *computed;
   }
-  JsonChart<S> chart{std::move(*tree), {}};
-  if (summary) {
-    chart.summary = summary_display(*summary, bytes_format);
-    chart.summary += '\n';
-  }
-  return chart;
+  if (!summary) return std::string();
+  return summary_display(*summary, bytes_format) + '\n';
+}
+
+}  // namespace
+
+template <Size S>
+Expected<JsonChart<S>, RuntimeError> prepare_json_chart(JsonTree<S> body,
+                                                        typename S::Format bytes_format) {
+  auto tree = par_try_into_tree(std::move(body.tree));
+  if (!tree) return unexpected(RuntimeError{InvalidInputReflection{to_string(tree.error())}});
+  auto summary = summary_text(std::move(body.shared), bytes_format);
+  if (!summary) return unexpected(std::move(summary.error()));
+  return JsonChart<S>{std::move(*tree), std::move(*summary)};
 }
 
 template Expected<JsonChart<Bytes>, RuntimeError> prepare_json_chart(JsonTree<Bytes>, BytesFormat);
@@ -44,25 +49,29 @@ template Expected<JsonChart<Blocks>, RuntimeError> prepare_json_chart(JsonTree<B
 template Expected<JsonChart<Items>, RuntimeError> prepare_json_chart(JsonTree<Items>, BytesFormat);
 
 Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
-  auto data = read_json_document(STDIN_FILENO);
-  if (!data) return unexpected(RuntimeError{DeserializationFailure{std::move(data.error())}});
-  // Every check comes first; the chart is then written as it is made.
+  // The tree is rebuilt and checked as the document is read; every check comes before the
+  // chart, which is then written as it is made.
+  auto document = read_json_chart_document(STDIN_FILENO);
+  if (!document) {
+    return unexpected(RuntimeError{DeserializationFailure{std::move(document.error())}});
+  }
   return std::visit(
-      [&]<Size S>(JsonTree<S>& body) -> Expected<void, RuntimeError> {
+      [&]<Size S>(JsonChartBody<S>& body) -> Expected<void, RuntimeError> {
+        if (body.excess) return unexpected(RuntimeError{InvalidInputReflection{*body.excess}});
         const auto format = chart_format<S>(mode.bytes_format);
-        auto chart = prepare_json_chart(std::move(body), format);
-        if (!chart) return unexpected(std::move(chart.error()));
-        const Visualizer<std::string, S> visualizer{
+        auto summary = summary_text(std::move(body.shared), format);
+        if (!summary) return unexpected(std::move(summary.error()));
+        const Visualizer<OsStringDisplay, S> visualizer{
             .column_width_distribution = mode.column_width_distribution,
-            .data_tree = chart->tree,
+            .data_tree = body.tree,
             .direction = mode.direction,
             .bar_alignment = mode.bar_alignment,
             .bytes_format = format,
             .escape_control_characters = mode.escape_control_characters};
         // The same rules as a scan's chart: a reader that went away ends the run quietly.
-        return write_chart(visualizer, chart->summary);
+        return write_chart(visualizer, *summary);
       },
-      data->body);
+      *document);
 }
 
 }  // namespace vorn

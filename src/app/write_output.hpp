@@ -37,6 +37,7 @@ Expected<void, RuntimeError> write_output(const ChartOutput& mode,
       HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
   auto written = write_chart(visualizer, summary);
   par_drop(std::move(tree));
+  HardlinkSubroutines<HardlinksHandler>::drop(std::move(hardlinks_handler));
   return written;
 }
 

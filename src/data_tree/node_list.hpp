@@ -85,6 +85,13 @@ class NodeList {
     ++block_->size;
   }
   void push_back(const T& value) { push_back(T(value)); }
+  // Appends a default-constructed element, made in place.
+  T& emplace_back() {
+    if (size() == capacity()) reserve(std::max<std::size_t>(4, 2 * capacity()));
+    T* slot = std::construct_at(end());
+    ++block_->size;
+    return *slot;
+  }
 
   // Removes [first, last), keeping the order of the rest; the block stays as it is.
   T* erase(T* first, T* last) {

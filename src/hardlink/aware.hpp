@@ -40,6 +40,9 @@ class Aware {
   // as many links as paths (hardlink/excess_paths.hpp) and returns those files.
   std::vector<ExcessPaths> settle_link_counts() { return list_.raise_links_to_paths(); }
 
+  // Empties the record on the worker pool, once nothing reads it any more.
+  void par_clear() { list_.par_clear(); }
+
   // The summary of the live record; paths are counted with repeats. A record with more paths
   // than links (before settle_link_counts()) counts as many links as paths, so the summary
   // always exists.

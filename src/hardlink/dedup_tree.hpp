@@ -1,5 +1,6 @@
 #pragma once
 // par_deduplicate_hardlinks: takes the surplus of multiply-linked files back out of a tree.
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -9,17 +10,49 @@
 
 namespace vorn {
 
-// One recorded inode as a node sees it: its size and the paths of its links that lie inside
-// the node, relative to it. The paths are views into a copy of the record owned by the caller.
+// The recorded inodes as a node sees them: each one's size and the paths of its links that lie
+// inside the node, relative to it. The paths of all the inodes are kept in one list, each
+// inode a run of it, so that a node's share is two blocks however many inodes it holds. The
+// paths are views into a copy of the record owned by the caller.
 template <Size S>
-struct SharedLinks {
-  S size{};
+struct HardlinkInfo {
+  struct Inode {
+    S size{};
+    std::size_t first = 0;  // its paths are paths[first, last)
+    std::size_t last = 0;
+  };
+  std::vector<Inode> inodes;
   std::vector<std::string_view> paths;
-};
 
-// The hardlink information handed down the tree, one entry per inode.
-template <Size S>
-using HardlinkInfo = std::vector<SharedLinks<S>>;
+  bool empty() const { return inodes.empty(); }
+  // Adds an inode with the paths given; one with fewer than two cannot change any size and is
+  // left out.
+  template <class Paths>
+  void add(S size, const Paths& links) {
+    const std::size_t first = paths.size();
+    for (std::string_view path : links) paths.push_back(path);
+    close_inode(size, first);
+  }
+  // Appends the inodes of `other` after these.
+  void append(const HardlinkInfo& other) {
+    const std::size_t offset = paths.size();
+    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+    for (Inode inode : other.inodes) {
+      inode.first += offset;
+      inode.last += offset;
+      inodes.push_back(inode);
+    }
+  }
+  // Ends the inode whose paths were appended since `first`: kept with two paths or more,
+  // otherwise its paths are taken off again.
+  void close_inode(S size, std::size_t first) {
+    if (paths.size() - first >= 2) {
+      inodes.push_back(Inode{.size = size, .first = first, .last = paths.size()});
+    } else {
+      paths.resize(first);
+    }
+  }
+};
 
 // Lowers every node's size so that it counts each inode of `info` once for all of the inode's
 // paths that lie inside it. At the top, `info`'s paths start with the root's name. Sizes only

@@ -1,5 +1,7 @@
 #include "hardlink/hardlink_list.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -124,6 +126,16 @@ std::size_t HardlinkList<S>::size() const {
     total += shards_[i].entries.size();
   }
   return total;
+}
+
+template <Size S>
+void HardlinkList<S>::par_clear() {
+  tbb::parallel_for(std::size_t{0}, shard_count_, [&](std::size_t i) {
+    Shard& shard = shards_[i];
+    const std::lock_guard lock(shard.mutex);
+    std::vector<std::pair<InodeKey, Value<S>>>().swap(shard.entries);
+    std::vector<Slot>().swap(shard.slots);
+  });
 }
 
 template <Size S>

@@ -107,7 +107,12 @@ class HardlinkList {
   // lock held shared while it is visited; f must not add to this list.
   template <class F>
   void for_each(F&& f) const {
-    for (std::size_t i = 0; i < shard_count_; ++i) {
+    for_each_in_shards(0, shard_count_, f);
+  }
+  // The same for the shards [first, last) alone: pieces of the record visited at once.
+  template <class F>
+  void for_each_in_shards(std::size_t first, std::size_t last, F&& f) const {
+    for (std::size_t i = first; i < last; ++i) {
       std::shared_lock lock(shards_[i].mutex);
       for (const auto& [key, value] : shards_[i].entries) f(key, value);
     }
@@ -122,6 +127,10 @@ class HardlinkList {
   // number of paths, and returns those records in the order of their first path in byte
   // order. Not to be called while anything adds.
   std::vector<ExcessPaths> raise_links_to_paths();
+
+  // Empties the list, its shards freed on the worker pool: the paths were made by the
+  // scanning threads, and one thread freeing them all took a few milliseconds.
+  void par_clear();
 
   // Consumes the list: one entry per inode, repeated paths collapsed, sorted by ino then dev.
   std::vector<ReflectionEntry<S>> into_reflection() &&;

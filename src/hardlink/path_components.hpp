@@ -16,6 +16,18 @@ namespace vorn {
 // component (empty when nothing follows); an empty prefix gives `path` unchanged.
 std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix);
 
+// A prefix to take off many paths, looked at once.
+class PathPrefix {
+ public:
+  explicit PathPrefix(std::string_view prefix);
+  // strip_path_prefix(path, prefix).
+  std::optional<std::string_view> strip(std::string_view path) const;
+
+ private:
+  std::string_view prefix_;
+  bool plain_;
+};
+
 // The first component of `path` as the rules above read it ("/" for an absolute path, "." for
 // "./a"), empty when it has none.
 std::string_view first_path_component(std::string_view path);

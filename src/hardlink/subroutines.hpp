@@ -46,6 +46,8 @@ struct HardlinkSubroutines<Ignorant> {
   static SharedParts<S> json_shared(Ignorant, bool, bool) {
     return SharedParts<S>{};
   }
+
+  static void drop(Ignorant) {}
 };
 
 template <Size S>
@@ -66,6 +68,9 @@ struct HardlinkSubroutines<Aware<S>> {
     if (summary.inodes == 0) return std::string();
     return summary_display(summary, format);
   }
+
+  // Frees the record, faster than letting it go out of scope.
+  static void drop(Aware<S> handler) { handler.par_clear(); }
 
   template <Size>
   static SharedParts<S> json_shared(Aware<S> handler, bool details, bool summary) {

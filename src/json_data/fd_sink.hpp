@@ -51,6 +51,11 @@ class FdSink {
     write_out(buffer_.get(), used_);
     used_ = 0;
   }
+  // Writes `text` after what the buffer holds, without copying it into the buffer.
+  void write_through(std::string_view text) {
+    flush();
+    write_out(text.data(), text.size());
+  }
   bool failed() const { return error_ != 0; }
   // Worded like the system's own message for the error, with its number.
   std::string error_text() const;

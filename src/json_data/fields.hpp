@@ -112,6 +112,15 @@ struct Fields<JsonTree<S>> {
                   field<form::Record>("shared", &R::shared, kMayBeMissing));
 };
 
+// A body read to be drawn has the same keys; its tree is rebuilt as it is read.
+template <Size S>
+struct Fields<JsonChartBody<S>> {
+  using R = JsonChartBody<S>;
+  static constexpr auto table =
+      json::table("JsonTree", field<form::Record>("tree", &R::tree),
+                  field<form::Record>("shared", &R::shared, kMayBeMissing));
+};
+
 // The top level's own keys, in the order written, and the values "unit" takes.
 inline constexpr std::string_view kSchemaKey = "schema-version";
 inline constexpr std::string_view kVersionKey = "vorn";

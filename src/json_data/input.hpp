@@ -3,6 +3,8 @@
 // enough count of line feeds to name the line and column of any byte still in the window.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -39,27 +41,30 @@ class Input {
   std::pair<std::uint64_t, std::uint64_t> line_column(std::uint64_t offset) const {
     std::uint64_t lines = lines_;
     std::uint64_t line_start = line_start_;
-    const auto upto = static_cast<std::size_t>(offset - base_);
-    for (std::size_t i = 0; i < upto && i < len_; ++i) {
-      if (buffer_[i] == '\n') {
-        ++lines;
-        line_start = base_ + i + 1;
-      }
-    }
+    count_lines(std::min<std::size_t>(static_cast<std::size_t>(offset - base_), len_), lines,
+                line_start);
     return {lines + 1, offset - line_start};
   }
 
  private:
   static constexpr std::size_t kSize = std::size_t{1} << 20;
 
+  // Adds the line feeds among the window's first `n` bytes to `lines`, and moves `line_start`
+  // past the last of them. A document is mostly one line: memchr skips a window at once,
+  // where a byte-by-byte count was a sixth of a large document's reading.
+  void count_lines(std::size_t n, std::uint64_t& lines, std::uint64_t& line_start) const {
+    const char* const begin = buffer_.get();
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(
+                                     p, '\n', static_cast<std::size_t>(begin + n - p)))) != nullptr;
+         ++p) {
+      ++lines;
+      line_start = base_ + static_cast<std::uint64_t>(p - begin) + 1;
+    }
+  }
+
   bool fill() {
     if (done_) return false;
-    for (std::size_t i = 0; i < len_; ++i) {
-      if (buffer_[i] == '\n') {
-        ++lines_;
-        line_start_ = base_ + i + 1;
-      }
-    }
+    count_lines(len_, lines_, line_start_);
     base_ += len_;
     pos_ = 0;
     len_ = 0;

@@ -19,7 +19,17 @@
 // directories far deeper than any fixed limit. The tree's open nodes, like the open arrays
 // and objects of a skipped value, are kept on the heap: a level costs a bit of a skipped
 // value or one tree node, in proportion to the input that opened it, and never stack.
+//
+// A node written as the writer writes it is taken whole (json_data/node_opening.hpp), with
+// exactly the state the key-by-key reading would have left; on the 50 MB document of the
+// 1M-entry tree that is the difference between about 0.35 s and 0.1 s. The same reader
+// builds either the document's records (the tree a reflection) or, for a chart, the tree
+// itself in scanned nodes: rebuilding it from the records afterwards took another 0.06 to
+// 0.12 s and held both at once. The chart's tree is checked as it is read: when a node
+// closes, the first child larger than it is noted, unless a node above it has one too, as
+// the rebuild from a reflection checks a node's children before going below them.
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <type_traits>
 
@@ -27,6 +37,7 @@
 
 #include "json_data.hpp"
 #include "json_data/fields.hpp"
+#include "json_data/node_opening.hpp"
 #include "json_data/relabel.hpp"
 #include "json_data/syntax.hpp"
 #include "util/utf8.hpp"
@@ -59,16 +70,68 @@ std::optional<std::string_view> first_missing(const T& table, std::uint32_t seen
   return missing;
 }
 
+// What the reader builds: the document as written, its tree a reflection; or a body to draw,
+// its tree rebuilt in scanned nodes and checked as it is read.
+struct AsRecords {
+  template <Size S>
+  using Body = JsonTree<S>;
+  using Result = JsonData;
+};
+struct ForChart {
+  template <Size S>
+  using Body = JsonChartBody<S>;
+  using Result = JsonChartDocument;
+};
+
+template <Size S>
+Reflection<std::string, S>& add_child(Reflection<std::string, S>& node) {
+  node.children.emplace_back();
+  return node.children.back();
+}
+template <Size S>
+DataTree<OsStringDisplay, S>& add_child(DataTree<OsStringDisplay, S>& node) {
+  return node.children_mut().emplace_back();
+}
+template <Size S>
+auto& children_of(Reflection<std::string, S>& node) {
+  return node.children;
+}
+template <Size S>
+auto& children_of(DataTree<OsStringDisplay, S>& node) {
+  return node.children_mut();
+}
+template <Size S>
+void set_name(Reflection<std::string, S>& node, std::string_view name) {
+  node.name.assign(name);
+}
+template <Size S>
+void set_name(DataTree<OsStringDisplay, S>& node, std::string_view name) {
+  node.name_mut() = OsStringDisplay(name);
+}
+template <Size S>
+void set_size(Reflection<std::string, S>& node, S size) {
+  node.size = size;
+}
+template <Size S>
+void set_size(DataTree<OsStringDisplay, S>& node, S size) {
+  node.set_size(size);
+}
+
+template <class Kind>
 class Reader {
  public:
   explicit Reader(int fd) : syntax_(fd) {}
 
-  Expected<JsonData, std::string> run() {
+  Expected<typename Kind::Result, std::string> run() {
     if (!document()) return unexpected(*syntax_.error());
     return std::move(result_);
   }
 
  private:
+  // Unconstrained: clang 14 crashes on a constrained member alias template used here.
+  template <class S>
+  using Body = typename Kind::template Body<S>;
+
   // ---- the body's deferred faults ----
   bool content_failed() const { return content_error_.has_value(); }
   bool note(std::string message) {
@@ -226,70 +289,174 @@ class Reader {
   }
   template <Size S>
   bool nested(Reflection<std::string, S>& root) {
-    return tree(root);
+    return tree<S>(root);
+  }
+  template <Size S>
+  bool nested(DataTree<OsStringDisplay, S>& root) {
+    return tree<S>(root);
   }
 
   // ---- the tree ----
   // Read with a stack of open nodes on the heap, so a tree may be as deep as its document is
   // long. A node's fields come through its cursor; its children array is read element by
   // element, each element's node pushed on the stack.
-  template <Size S>
-  bool tree(Reflection<std::string, S>& root) {
-    using Node = Reflection<std::string, S>;
-    constexpr auto& table = Fields<Node>::table;
-    struct Open {
-      Node* node;
-      Cursor cursor;
-      bool in_children = false;
-      bool first_child = true;
-    };
-    std::vector<Open> stack;
+  template <class Node>
+  struct Open {
+    Node* node;
+    Cursor cursor;
+    std::uint64_t opened;  // nodes opened before it
+    bool in_children = false;
+    bool first_child = true;
+  };
+  // A node's cursor once its three fields have been read in the written order.
+  static constexpr std::uint32_t kEveryNodeField = 0b111;
+  static constexpr Cursor kNodeOpened{.array = false, .first = false, .seen = kEveryNodeField};
+
+  template <Size S, class Node>
+  bool tree(Node& root) {
+    constexpr auto& table = Fields<Reflection<std::string, S>>::table;
+    static_assert(std::decay_t<decltype(table)>::size == 3, "a node has a name, a size, children");
+    std::vector<Open<Node>> stack;
     const auto push = [&](Node& node) {
       Cursor cursor;
       bool open = false;
       if (!open_record(table, cursor, open)) return false;
-      if (open) stack.push_back(Open{.node = &node, .cursor = cursor});
+      if (open) stack.push_back(Open<Node>{.node = &node, .cursor = cursor, .opened = opened_++});
       return true;
     };
     if (!push(root)) return false;
     while (!stack.empty()) {
+      if (!content_failed() && whole_node_text<S>(stack)) continue;
       auto& top = stack.back();
       if (top.in_children) {
         bool more = false;
         if (!syntax_.array_next(top.first_child, more)) return false;
-        auto& kids = top.node->children;
         if (more) {
           if (content_failed()) {
             if (!syntax_.skip_value()) return false;
             continue;
           }
-          kids.emplace_back();
-          if (!push(kids.back())) return false;  // `top` may now be gone
+          if (!push(add_child(*top.node))) return false;  // `top` may now be gone
           continue;
         }
-        top.in_children = false;
-        // Growth by doubling leaves up to half of a list unused; the tree is kept for the
-        // whole run, so give the slack back when it is large.
-        if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
+        end_children(top);
         continue;
       }
       std::size_t index = kEnded;
       if (!next_field(table, top.cursor, index)) return false;
       if (index == kEnded) {
-        stack.pop_back();
+        close_node(stack);
         continue;
       }
       const bool ok = json::with_field(table, index, [&](const auto& f) {
-        if constexpr (std::is_same_v<FormOf<decltype(f)>, form::Children>) {
+        using Form = FormOf<decltype(f)>;
+        if constexpr (std::is_same_v<Form, form::Children>) {
           top.first_child = true;
           return open_sequence(top.in_children);
+        } else if constexpr (std::is_same_v<Form, form::Text>) {
+          if (!text(scratch_, "a string")) return false;
+          set_name(*top.node, scratch_);
+          return true;
         } else {
-          return value(FormOf<decltype(f)>{}, top.node->*f.member);
+          S size{};
+          if (!value(Form{}, size)) return false;
+          set_size(*top.node, size);
+          return true;
         }
       });
       if (!ok) return false;
     }
     return true;
+  }
+
+  // Takes the next piece of the tree at once when the window holds it as the writer writes
+  // it: a node's opening (as a new child or at a node just opened), the end of a children
+  // array, or the closing brace of a node whose fields are all read. False, with nothing
+  // taken, for anything else.
+  template <Size S, class Node>
+  bool whole_node_text(std::vector<Open<Node>>& stack) {
+    auto& top = stack.back();
+    const std::string_view window = syntax_.window();
+    if (window.empty()) return false;
+    if (top.in_children) {
+      if (window[0] == ']') {
+        syntax_.advance(1);
+        end_children(top);
+        return true;
+      }
+      const std::size_t brace = top.first_child ? 0 : 1;
+      if (window.size() <= brace + 1 || window[brace] != '{' || (brace == 1 && window[0] != ',')) {
+        return false;
+      }
+      const auto opening = json::match_node_opening(window.substr(brace + 1));
+      if (!opening) return false;
+      top.first_child = false;
+      Node& child = add_child(*top.node);
+      set_name(child, opening->name);
+      set_size(child, S{opening->size});
+      syntax_.advance(brace + 1 + opening->length);
+      stack.push_back(Open<Node>{.node = &child,
+                                 .cursor = kNodeOpened,
+                                 .opened = opened_++,
+                                 .in_children = true,
+                                 .first_child = true});
+      return true;
+    }
+    if (top.cursor.array) return false;
+    if (top.cursor.first) {
+      const auto opening = json::match_node_opening(window);
+      if (!opening) return false;
+      set_name(*top.node, opening->name);
+      set_size(*top.node, S{opening->size});
+      syntax_.advance(opening->length);
+      top.cursor = kNodeOpened;
+      top.in_children = true;
+      top.first_child = true;
+      return true;
+    }
+    if (top.cursor.seen != kEveryNodeField || window[0] != '}') return false;
+    syntax_.advance(1);
+    close_node(stack);
+    return true;
+  }
+
+  // The children array has ended. Growth by doubling leaves up to half of a list unused; the
+  // tree is kept for the whole run, so give the slack back when it is large.
+  template <class Node>
+  static void end_children(Open<Node>& open) {
+    open.in_children = false;
+    auto& kids = children_of(*open.node);
+    if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
+  }
+
+  // A node read whole; a chart's tree notes it when it has a child larger than itself.
+  template <class Node>
+  void close_node(std::vector<Open<Node>>& stack) {
+    if constexpr (std::is_same_v<Kind, ForChart>) {
+      if (!content_failed()) note_excess(stack);
+    }
+    stack.pop_back();
+  }
+
+  // The rebuild from a reflection checks a node's children before it goes below them, so a
+  // node's own excessive child wins over one noted inside its subtree, which was opened later;
+  // of two in separate subtrees the first one stays.
+  template <class Node>
+  void note_excess(const std::vector<Open<Node>>& stack) {
+    const auto& top = stack.back();
+    if (excess_ && excess_->opened < top.opened) return;
+    const auto& node = *top.node;
+    for (const auto& child : node.children()) {
+      if (!(child.size() > node.size())) continue;
+      Excess e{.path = {},
+               .size = node.size().get(),
+               .child = std::string(child.name().bytes()),
+               .child_size = child.size().get(),
+               .opened = top.opened};
+      for (const auto& open : stack) e.path.emplace_back(open.node->name().bytes());
+      excess_ = std::move(e);
+      return;
+    }
   }
 
   // At a list: takes its opening bracket and sets `open`. Without it (an earlier fault, or
@@ -380,11 +547,11 @@ class Reader {
 
   bool program_version() {
     if (syntax_.skip_ws() == 'n') {
-      result_.program_version.reset();
+      program_version_.reset();
       return syntax_.literal("null");
     }
-    result_.program_version.emplace();
-    return top_level_string(*result_.program_version);
+    program_version_.emplace();
+    return top_level_string(*program_version_);
   }
 
   bool unit() {
@@ -436,11 +603,11 @@ class Reader {
 
   // The body in unit S, its members read in the other unit relabelled.
   template <Size S, Size Other>
-  JsonTree<S> take(JsonTree<S>& same, JsonTree<Other>& other, std::uint32_t in_other) {
+  Body<S> take(Body<S>& same, Body<Other>& other, std::uint32_t in_other) {
     if (in_other == 0) return std::move(same);
     auto moved = relabel<S>(std::move(other));
     std::size_t index = 0;
-    json::each_field(Fields<JsonTree<S>>::table, [&](const auto& f) {
+    json::each_field(Fields<Body<S>>::table, [&](const auto& f) {
       if (in_other & bit(index++)) same.*f.member = std::move(moved.*f.member);
       return true;
     });
@@ -496,18 +663,52 @@ class Reader {
     if (const auto key = first_missing(body, body_seen_)) return missing(*key);
     if (syntax_.skip_ws() >= 0) return syntax_.fail_peek("trailing characters");
     if (syntax_.read_error() != 0) return syntax_.fail_here("");
+    std::variant<Body<Bytes>, Body<Blocks>, Body<Items>> unit_body;
     if (unit_ == Unit::Blocks) {
-      result_.body = take(blocks_, bytes_, body_seen_ & ~body_in_unit_);
+      unit_body = take(blocks_, bytes_, body_seen_ & ~body_in_unit_);
     } else if (unit_ == Unit::Items) {
-      result_.body = take(items_, bytes_, body_seen_ & ~body_in_unit_);
+      unit_body = take(items_, bytes_, body_seen_ & ~body_in_unit_);
     } else {
-      result_.body = std::move(bytes_);
+      unit_body = std::move(bytes_);
+    }
+    if constexpr (std::is_same_v<Kind, AsRecords>) {
+      result_ =
+          JsonData{.program_version = std::move(program_version_), .body = std::move(unit_body)};
+    } else {
+      std::visit([&]<Size S>(JsonChartBody<S>& b) { b.excess = excess_text<S>(); }, unit_body);
+      result_ = std::move(unit_body);
     }
     return true;
   }
 
+  // The noted excessive child in the words of the rebuild's check, in the document's unit.
+  template <Size S>
+  std::optional<std::string> excess_text() const {
+    if (!excess_) return std::nullopt;
+    using Error = reflection::ConversionError<std::string, S>;
+    typename Error::ExcessiveChildren e{
+        .path = std::deque<std::string>(excess_->path.begin(), excess_->path.end()),
+        .size = S{excess_->size},
+        .child =
+            Reflection<std::string, S>{.name = excess_->child, .size = S{excess_->child_size}}};
+    return reflection::to_string(Error{std::move(e)});
+  }
+
+  // A node with a child larger than itself: the names from the root down to it, the sizes
+  // as read (the unit may come later), and when it was opened.
+  struct Excess {
+    std::vector<std::string> path;
+    std::uint64_t size;
+    std::string child;
+    std::uint64_t child_size;
+    std::uint64_t opened;
+  };
+
   json::Syntax syntax_;
-  JsonData result_;
+  typename Kind::Result result_;
+  std::optional<std::string> program_version_;
+  std::uint64_t opened_ = 0;
+  std::optional<Excess> excess_;
   std::string key_;
   std::string scratch_;
   Unit unit_ = Unit::Unknown;
@@ -515,9 +716,9 @@ class Reader {
   std::optional<std::string> content_error_;
   // The body's members as read so far: in the unit those read once the unit said which
   // one it is, in bytes the others.
-  JsonTree<Bytes> bytes_;
-  JsonTree<Blocks> blocks_;
-  JsonTree<Items> items_;
+  Body<Bytes> bytes_;
+  Body<Blocks> blocks_;
+  Body<Items> items_;
   std::uint32_t body_seen_ = 0;
   std::uint32_t body_in_unit_ = 0;
 };
@@ -525,7 +726,11 @@ class Reader {
 }  // namespace
 
 Expected<JsonData, std::string> read_json_document(int fd) {
-  return Reader(fd).run();
+  return Reader<AsRecords>(fd).run();
+}
+
+Expected<JsonChartDocument, std::string> read_json_chart_document(int fd) {
+  return Reader<ForChart>(fd).run();
 }
 
 }  // namespace vorn

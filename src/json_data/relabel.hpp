@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "data_tree.hpp"
 #include "json_data.hpp"
+#include "util/os_string_display.hpp"
 
 namespace vorn::json {
 
@@ -23,6 +25,26 @@ Reflection<std::string, To> relabel(Reflection<std::string, From>&& tree) {
     to->children.resize(from->children.size());
     for (std::size_t i = 0; i < from->children.size(); ++i) {
       stack.emplace_back(&from->children[i], &to->children[i]);
+    }
+  }
+  return out;
+}
+
+// The same for a rebuilt tree.
+template <Size To, Size From>
+DataTree<OsStringDisplay, To> relabel(DataTree<OsStringDisplay, From>&& tree) {
+  DataTree<OsStringDisplay, To> out;
+  std::vector<std::pair<DataTree<OsStringDisplay, From>*, DataTree<OsStringDisplay, To>*>> stack{
+      {&tree, &out}};
+  while (!stack.empty()) {
+    const auto [from, to] = stack.back();
+    stack.pop_back();
+    to->name_mut() = std::move(from->name_mut());
+    to->set_size(To{from->size().get()});
+    auto& kids = from->children_mut();
+    to->children_mut().resize(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      stack.emplace_back(&kids[i], &to->children_mut()[i]);
     }
   }
   return out;
@@ -57,6 +79,13 @@ JsonShared<To> relabel(JsonShared<From>&& shared) {
 template <Size To, Size From>
 JsonTree<To> relabel(JsonTree<From>&& body) {
   return {.tree = relabel<To>(std::move(body.tree)), .shared = relabel<To>(std::move(body.shared))};
+}
+
+template <Size To, Size From>
+JsonChartBody<To> relabel(JsonChartBody<From>&& body) {
+  return {.tree = relabel<To>(std::move(body.tree)),
+          .shared = relabel<To>(std::move(body.shared)),
+          .excess = std::move(body.excess)};
 }
 
 }  // namespace vorn::json

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -39,6 +40,25 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The continuation bytes a UTF-8 lead byte takes and the range of the first of them (the others
+// lie in 80..BF): well-formed sequences only, no overlong forms, surrogates or code points past
+// U+10FFFF. `follow` is 0 for a byte that starts no sequence.
+struct Lead {
+  int follow;
+  int lo;
+  int hi;
+};
+constexpr Lead lead_rule(int lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return {2, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return {3, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF};
+  }
+  return {0, 0, 0};
 }
 
 constexpr Syntax::Container kArray{']', "EOF while parsing a list", "expected `,` or `]`"};
@@ -157,21 +177,9 @@ bool Syntax::utf8_sequence(std::string& out) {
   const int lead = in_.peek();
   in_.bump();
   out += static_cast<char>(lead);
-  int follow = 0;
-  int lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    follow = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    follow = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    follow = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return false;
-  }
+  const auto [follow, first_lo, first_hi] = lead_rule(lead);
+  if (follow == 0) return false;
+  int lo = first_lo, hi = first_hi;
   for (int n = 0; n < follow; ++n) {
     const int c = in_.peek();
     if (c < lo || c > hi) return false;
@@ -181,6 +189,47 @@ bool Syntax::utf8_sequence(std::string& out) {
     hi = 0xBF;
   }
   return true;
+}
+
+// Whether any byte of the word has its high bit set, is below 0x20, or is '"' or '\\': the
+// bytes a plain run stops at or must look at more closely. (A word with no high bit set has a
+// byte below n exactly when (word - n × 0x01…01) & ~word has a high bit set.)
+constexpr bool word_needs_a_look(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const auto below = [&](std::uint64_t x, std::uint64_t n) {
+    return ((x - n * kOnes) & ~x & kHigh) != 0;
+  };
+  return (word & kHigh) != 0 || below(word, 0x20) || below(word ^ ('"' * kOnes), 1) ||
+         below(word ^ ('\\' * kOnes), 1);
+}
+
+std::size_t plain_string_prefix(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // Names are mostly printable ASCII: eight bytes at a time while no byte needs a look.
+  for (std::uint64_t word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (word_needs_a_look(word)) break;
+  }
+  while (i < n) {
+    const unsigned char c = bytes[i];
+    if (kPlain[c]) {
+      ++i;
+      continue;
+    }
+    const auto [follow, lo, hi] = lead_rule(c);
+    if (follow == 0 || i + static_cast<std::size_t>(follow) >= n) break;
+    if (bytes[i + 1] < lo || bytes[i + 1] > hi) break;
+    bool whole = true;
+    for (int k = 2; k <= follow; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) whole = false;
+    }
+    if (!whole) break;
+    i += 1 + static_cast<std::size_t>(follow);
+  }
+  return i;
 }
 
 bool Syntax::hex4(std::uint32_t& out) {

@@ -29,6 +29,11 @@ std::string describe(const Number& n);
 // The shortest text that reads back as `value`, with a decimal point or an exponent.
 std::string float_text(double value);
 
+// How many bytes at the start of `text` are string content that string_body takes as it is:
+// up to the first '"', '\\', control character, byte that starts no well-formed UTF-8 sequence,
+// or sequence cut off by the end of `text`.
+std::size_t plain_string_prefix(std::string_view text);
+
 // What a string may hold: UTF-8 text only, or any bytes (an ncdu export writes a name's bytes
 // as the file system holds them, valid UTF-8 or not).
 enum class Strings { Utf8, Bytes };
@@ -50,6 +55,10 @@ class Syntax {
     }
   }
   void bump() { in_.bump(); }
+  // The unread bytes of the current window (refilled when it is empty; empty at the end), and
+  // taking `n` of them: for a reader that recognises a run of text whole and takes it at once.
+  std::string_view window() { return in_.window(); }
+  void advance(std::size_t n) { in_.advance(n); }
   std::uint64_t consumed() const { return in_.consumed(); }
   int read_error() const { return in_.read_error(); }
 

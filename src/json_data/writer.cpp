@@ -3,6 +3,10 @@
 // with an explicit stack, so a deep tree needs no deep recursion. Every write is checked and
 // the first failure stops the writing. The keys and their order come from the records'
 // tables (json_data/fields.hpp).
+//
+// A scanned tree's text is made in pieces by the workers and written in order
+// (data_tree/ordered_text.hpp): on one thread, the 50 MB document of the 1M-entry tree took
+// 60 to 90 ms after the scan. A document's own tree (a reflection) is written on one thread.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "data_tree/ordered_text.hpp"
 #include "json_data.hpp"
 #include "json_data/fd_sink.hpp"
 #include "json_data/fields.hpp"
@@ -30,6 +35,25 @@ using json::FormOf;
 namespace form = json::form;
 
 using json::FdSink;
+
+// The same calls as FdSink, into a string: a piece of a tree's text made by a worker.
+class StringOut {
+ public:
+  explicit StringOut(std::string& text) : text_(text) {}
+  void append(const char* data, std::size_t size) { text_.append(data, size); }
+  void append(std::string_view text) { text_.append(text); }
+  void number(std::uint64_t value) {
+    char digits[20];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void string(std::string_view text) { json::append_escaped(*this, text); }
+  bool failed() const { return false; }
+
+ private:
+  std::string& text_;
+};
 
 // `,"key":`, the text before a member's value, made at compile time so that writing it is a
 // copy of a fixed length.
@@ -45,8 +69,8 @@ inline constexpr auto kHead = [] {
 }();
 
 // Writes a member's head, without the comma if it is the object's first member.
-template <std::size_t N>
-void member_head(FdSink& out, const std::array<char, N>& head, bool& first) {
+template <class Out, std::size_t N>
+void member_head(Out& out, const std::array<char, N>& head, bool& first) {
   if (first) {
     out.append(head.data() + 1, N - 1);
   } else {
@@ -140,8 +164,8 @@ bool write_record(FdSink& out, const R& record) {
 
 // A scanned node's members: the keys and forms of the document's node table, the values read
 // from the tree (its names were checked to be UTF-8 before the writing started).
-template <Size S, std::size_t I>
-bool write_scanned_member(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool& first) {
+template <Size S, std::size_t I, class Out>
+bool write_scanned_member(Out& out, const DataTree<OsStringDisplay, S>& node, bool& first) {
   static constexpr auto& f = std::get<I>(Fields<Reflection<std::string, S>>::table.fields);
   static constexpr std::string_view key = f.key;
   using Form = FormOf<decltype(f)>;
@@ -157,13 +181,18 @@ bool write_scanned_member(FdSink& out, const DataTree<OsStringDisplay, S>& node,
   return true;
 }
 
-template <Size S>
-bool write_members(FdSink& out, const DataTree<OsStringDisplay, S>& node, bool first) {
+template <class Out, Size S>
+bool write_node_members(Out& out, const DataTree<OsStringDisplay, S>& node, bool first) {
   using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (write_scanned_member<S, I>(out, node, first) && ...);
   }
   (std::make_index_sequence<Table::size>{});
+}
+
+template <class Out, Size S>
+bool write_node_members(Out& out, const Reflection<std::string, S>& node, bool first) {
+  return write_members(out, node, first);
 }
 
 template <Size S>
@@ -176,8 +205,8 @@ const auto& children_of(const DataTree<OsStringDisplay, S>& node) {
 }
 
 // The tree, walked with an explicit stack: a document's own, or a scanned one.
-template <Size S, class Node>
-bool write_tree(FdSink& out, const Node& root) {
+template <Size S, class Node, class Out>
+bool write_tree(Out& out, const Node& root) {
   using Table = std::decay_t<decltype(Fields<Reflection<std::string, S>>::table)>;
   using Last = std::tuple_element_t<Table::size - 1, decltype(Table::fields)>;
   static_assert(std::is_same_v<FormOf<Last>, form::Children>,
@@ -188,7 +217,7 @@ bool write_tree(FdSink& out, const Node& root) {
   };
   std::vector<Frame> stack;
   out.append("{", 1);
-  write_members(out, root, true);
+  write_node_members(out, root, true);
   stack.push_back({.node = &root, .next = 0});
   while (!stack.empty()) {
     auto& top = stack.back();
@@ -197,7 +226,7 @@ bool write_tree(FdSink& out, const Node& root) {
       if (top.next > 0) out.append(",", 1);
       out.append("{", 1);
       const auto* child = &children[top.next++];
-      write_members(out, *child, true);
+      write_node_members(out, *child, true);
       stack.push_back({.node = child, .next = 0});
     } else {
       out.append("]}", 2);
@@ -273,6 +302,38 @@ bool write_document(FdSink& out, const std::optional<std::string>& program_versi
   return true;
 }
 
+// The text of a scanned tree for par_write_ordered: a node opens with its members up to its
+// children's bracket and closes with "]}"; every child but the first starts with a comma.
+template <Size S>
+struct ScannedTreeText {
+  using Node = DataTree<OsStringDisplay, S>;
+  struct Frame {
+    bool first_child;
+  };
+  static constexpr bool kChildrenReversed = false;
+
+  // The keys and brackets take 33 bytes; a name and a size some 30 more.
+  std::size_t bytes_per_node() const { return 64; }
+  std::optional<Frame> root_frame(const Node&) const { return Frame{.first_child = true}; }
+  std::optional<Frame> child_frame(const Frame&, const Node&, std::size_t index) const {
+    return Frame{.first_child = index == 0};
+  }
+  void head(const Frame& frame, const Node& node, std::string& text) const {
+    StringOut out(text);
+    out.append(frame.first_child ? "{" : ",{", frame.first_child ? 1 : 2);
+    write_node_members(out, node, true);
+  }
+  void tail(const Frame&, const Node&, std::string& text) const { text += "]}"; }
+  void children(const Frame&, const Node& node, std::size_t first, std::size_t last,
+                std::string& text) const {
+    StringOut out(text);
+    for (std::size_t i = first; i < last; ++i) {
+      if (i > 0) out.append(",", 1);
+      write_tree<S>(out, node.children()[i]);
+    }
+  }
+};
+
 // The body of a scan: its first member, the tree, from the scanned tree; the others (the
 // shared part) from `rest`, whose own tree is left empty.
 template <Size S>
@@ -284,7 +345,10 @@ bool write_scan(FdSink& out, const DataTree<OsStringDisplay, S>& tree, const Jso
   bool first = true;
   write_head<S>(out, std::string(kProgramVersion), first);
   member_head(out, kHead<tree_key>, first);
-  write_tree<S>(out, tree);
+  par_write_ordered(tree, ScannedTreeText<S>{}, [&](std::string_view piece) {
+    out.write_through(piece);
+    return !out.failed();
+  });
   using Table = std::decay_t<decltype(Fields<R>::table)>;
   const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (write_member<R, I + 1>(out, rest, first) && ...);

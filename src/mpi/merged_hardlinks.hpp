@@ -190,6 +190,11 @@ struct HardlinkSubroutines<mpi::MergedHardlinks<S>> {
     return summary_display(handler.summary, format);
   }
 
+  // Frees the record, as Aware's is freed.
+  static void drop(mpi::MergedHardlinks<S> handler) {
+    HardlinkSubroutines<Aware<S>>::drop(std::move(handler.records));
+  }
+
   template <Size>
   static SharedParts<S> json_shared(mpi::MergedHardlinks<S> handler, bool details, bool summary) {
     SharedParts<S> parts;

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "data_tree/fold.hpp"
+#include "data_tree/ordered_text.hpp"
 #include "util/bytes_format.hpp"
 #include "util/utf8.hpp"
 #include "visualizer/column_layout.hpp"
@@ -18,13 +21,8 @@
 namespace vorn {
 namespace {
 
-// The size of the pieces a streamed chart is handed out in.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-enum RowFlag : std::uint8_t { kShown = 1, kLastShown = 2, kHasShownChild = 4 };
-
-// Row index meaning "no such row" (a node none of whose children is shown).
-constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+// "No such child": a node none of whose children fits.
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // The text a name is drawn with, borrowed from the node when it needs no change (plain
 // UTF-8, no escaping), otherwise made in `scratch`.
@@ -56,191 +54,313 @@ bool fit_and_measure(std::string_view& name, std::string& scratch, std::size_t d
   return true;
 }
 
-template <class Name, Size S>
-class LeanChart {
+// The piece of the tree column an ancestor at `position` puts in front of its descendants.
+std::string_view skeleton_piece(SiblingPosition position) {
+  return position == SiblingPosition::NotLast ? "│ " : "  ";
+}
+
+// The widths a chart's lines are written with.
+struct LineWidths {
+  std::size_t max_tree_width;  // the limit names were fitted to
+  std::size_t size;
+  std::size_t tree;
+  std::size_t bar;
+};
+
+// The chart as par_write_ordered makes it. A row is shown when its name fits and its parent is
+// shown; its connector is a last child's when no later sibling is shown, and has a branch when
+// one of its children is shown. Children after the last that fits are never shown, so a shown
+// node looks for that child from the end of its list (almost always its last) and its walk
+// stops there; a subtree that is not shown is never entered. A bottom-up chart is the
+// top-down lines in reverse: children last to first, each node after its children.
+template <class Name, Size S, Direction D>
+class ChartText {
  public:
-  using Tree = DataTree<Name, S>;
+  using Node = DataTree<Name, S>;
+  // A shown node, as its own line and its children's need it.
+  struct Frame {
+    std::size_t depth;
+    bool last_shown;             // its connector is a last child's
+    std::size_t last_fit;        // its last child that fits, or kNone
+    SiblingPosition position;    // in its parent's list: the piece it puts before its children
+    std::string skeleton;        // its ancestors' pieces
+    std::array<S, 3> ancestors;  // the sizes of its ancestors at depths 1 to 3
+  };
+  static constexpr bool kChildrenReversed = D == Direction::BottomUp;
 
-  explicit LeanChart(const Visualizer<Name, S>& visualizer)
-      : visualizer_(visualizer), total_(visualizer.data_tree.size()) {}
+  ChartText(const Visualizer<Name, S>& visualizer, LineWidths widths)
+      : visualizer_(visualizer), total_(visualizer.data_tree.size()), widths_(widths) {}
 
-  // The widest size text of any row, shown or not.
-  std::size_t size_column_width() const {
+  // The bytes of a line, about: the tree's characters and the bar's blocks are three bytes
+  // wide, and a bar is blocks and spaces.
+  std::size_t bytes_per_node() const { return widths_.size + widths_.tree + 2 * widths_.bar + 16; }
+
+  std::optional<Frame> root_frame(const Node& root) const {
+    std::string scratch;
+    std::string_view name;
     std::size_t width = 0;
-    std::vector<const Tree*> stack{&visualizer_.data_tree};
-    while (!stack.empty()) {
-      const Tree* node = stack.back();
-      stack.pop_back();
-      width = std::max(width, chart_text(node->size(), visualizer_.bytes_format).size());
-      for (const auto& child : node->children()) stack.push_back(&child);
-    }
-    return width;
+    if (!fits(root, 0, scratch, name, width)) return std::nullopt;
+    return Frame{.depth = 0,
+                 .last_shown = true,
+                 .last_fit = last_fit(root, 0),
+                 .position = SiblingPosition::Last,
+                 .skeleton = {},
+                 .ancestors = {}};
   }
 
-  // Decides which rows fit a tree column of at most max_width and notes their flags; returns
-  // the widest slice of a row that fits (even one left out with its parent).
-  std::size_t fit(std::size_t max_width) {
-    max_width_ = max_width;
-    flags_.clear();
-    struct Frame {
-      const Tree* node;
-      std::size_t row;
-      std::size_t next;
-      std::size_t last_shown;
-      bool shown;
-    };
-    std::size_t widest = 0;
+  std::optional<Frame> child_frame(const Frame& parent, const Node& node, std::size_t index) const {
+    if (parent.last_fit == kNone || index > parent.last_fit) return std::nullopt;
     std::string scratch;
-    std::vector<Frame> stack;
-    auto visit = [&](const Tree& node, std::size_t depth, bool parent_shown) {
-      bool fits = 2 * depth + 3 <= max_width;
-      if (fits) {
-        auto name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
-        std::size_t name_width = 0;
-        fits = fit_and_measure(name, scratch, depth, max_width, name_width);
-        if (fits) widest = std::max(widest, 2 * depth + 3 + name_width);
-      }
-      const bool shown = fits && parent_shown;
-      flags_.push_back(shown ? kShown : 0);
-      stack.push_back({&node, flags_.size() - 1, 0, kNoRow, shown});
-      return shown;
-    };
-    visit(visualizer_.data_tree, 0, true);
-    if (flags_[0] & kShown) flags_[0] |= kLastShown;
-    while (!stack.empty()) {
-      auto& top = stack.back();
-      const auto& children = top.node->children();
-      if (top.next == children.size()) {
-        if (top.last_shown != kNoRow) {
-          flags_[top.last_shown] |= kLastShown;
-          flags_[top.row] |= kHasShownChild;
-        }
-        stack.pop_back();
-        continue;
-      }
-      const bool parent_shown = top.shown;
-      const std::size_t depth = stack.size();
-      const auto& child = children[top.next++];
-      // The push in visit may move the frames: the parent is found again by its place.
-      const std::size_t parent = stack.size() - 1;
-      if (visit(child, depth, parent_shown)) stack[parent].last_shown = flags_.size() - 1;
-    }
-    return widest;
+    std::string_view name;
+    std::size_t width = 0;
+    const Node& child = node.children()[index];
+    if (!fits(child, parent.depth + 1, scratch, name, width)) return std::nullopt;
+    Frame frame{.depth = parent.depth + 1,
+                .last_shown = index == parent.last_fit,
+                .last_fit = last_fit(child, parent.depth + 1),
+                .position = sibling_position(index, node.children().size()),
+                .skeleton = parent.skeleton,
+                .ancestors = children_ancestors(parent.ancestors, parent.depth, node.size())};
+    frame.skeleton += skeleton_piece(parent.position);
+    return frame;
   }
 
-  std::size_t shown_rows() const {
-    return static_cast<std::size_t>(
-        std::count_if(flags_.begin(), flags_.end(), [](std::uint8_t f) { return f & kShown; }));
+  void head(const Frame& frame, const Node& node, std::string& out) const {
+    if constexpr (D == Direction::TopDown) write_line(frame, node, out);
+  }
+  void tail(const Frame& frame, const Node& node, std::string& out) const {
+    if constexpr (D == Direction::BottomUp) write_line(frame, node, out);
   }
 
-  // Writes every shown row after fit(): in pre-order or, bottom-up, the pre-order reversed.
-  // With `flush`, the text goes out in pieces of about kPiece bytes and the last piece stays
-  // in `out`; false when flush stopped the writing.
-  bool write(std::string& out, std::size_t size_width, std::size_t tree_width,
-             std::size_t bar_width, const ChartSink* flush) const {
-    const std::size_t line_bound = size_width + 2 * tree_width + 3 * bar_width + 16;
-    out.reserve(flush ? kPiece + line_bound : shown_rows() * line_bound);
-    bool stopped = false;
-    struct Frame {
-      const Tree* node;
-      std::size_t next;  // children visited so far
-      SiblingPosition own;
-    };
-    std::vector<Frame> stack;
-    std::string scratch;
-    auto write_row = [&](std::size_t row) {
-      const std::uint8_t flags = flags_[row];
-      if (!(flags & kShown)) return;
-      const Tree& node = *stack.back().node;
-      const std::size_t depth = stack.size() - 1;
-      const auto size_text = chart_text(node.size(), visualizer_.bytes_format);
-      if (size_text.size() < size_width) out.append(size_width - size_text.size(), ' ');
-      out += size_text;
-      out += ' ';
-      for (std::size_t k = 0; k < depth; ++k) {
-        out += stack[k].own == SiblingPosition::NotLast ? "│ " : "  ";
-      }
-      out += TreeSkeletalComponent{flags & kLastShown ? SiblingPosition::Last
-                                                      : SiblingPosition::NotLast,
-                                   visualizer_.direction, (flags & kHasShownChild) != 0}
-                 .text();
-      auto line_name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
-      std::size_t name_width = 0;
-      (void)fit_and_measure(line_name, scratch, depth, max_width_, name_width);
-      out += line_name;
-      const std::size_t slice_width = 2 * depth + 3 + name_width;
-      if (slice_width < tree_width) out.append(tree_width - slice_width, ' ');
-      out += "│";
-      std::array<S, 3> ancestors{};
-      for (std::size_t k = 1; k <= 3 && k < depth; ++k) ancestors[k - 1] = stack[k].node->size();
-      ProportionBarDisplay{proportion_bar(node.size(), depth, ancestors, total_, bar_width),
-                           visualizer_.bar_alignment}
-          .append_text(out);
-      out += "│";
-      const auto percentage = percentage_text(node.size().get(), total_.get());
-      if (percentage.size() < 4) out.append(4 - percentage.size(), ' ');
-      out += percentage;
-      out += '\n';
-      if (flush && out.size() >= kPiece) {
-        stopped = !(*flush)(out);
-        out.clear();
-      }
-    };
-
-    const Tree& root = visualizer_.data_tree;
-    if (visualizer_.direction == Direction::TopDown) {
-      std::size_t row = 0;
-      stack.push_back({&root, 0, SiblingPosition::Last});
-      write_row(row++);
-      while (!stack.empty() && !stopped) {
-        auto& top = stack.back();
-        const auto& children = top.node->children();
-        if (top.next == children.size()) {
-          stack.pop_back();
-          continue;
-        }
-        const auto index = top.next++;
-        stack.push_back({&children[index], 0, sibling_position(index, children.size())});
-        write_row(row++);
-      }
+  // The subtrees of the children [first, last) of a shown node, walked with a stack of their
+  // own and one skeleton text that grows and shrinks with it.
+  void children(const Frame& frame, const Node& node, std::size_t first, std::size_t last,
+                std::string& out) const {
+    if (frame.last_fit == kNone || first > frame.last_fit) return;
+    last = std::min(last, frame.last_fit + 1);
+    Walk walk{.skeleton = frame.skeleton};
+    walk.skeleton += skeleton_piece(frame.position);
+    const Open parent{
+        .node = &node,
+        .depth = frame.depth,
+        .last_fit = frame.last_fit,
+        .skeleton_length = frame.skeleton.size(),
+        .kids_ancestors = children_ancestors(frame.ancestors, frame.depth, node.size())};
+    if constexpr (D == Direction::TopDown) {
+      for (std::size_t i = first; i < last; ++i) top_down(walk, parent, i, out);
     } else {
-      // Children last to first, each node after its children: the pre-order reversed.
-      std::size_t row = flags_.size();
-      stack.push_back({&root, 0, SiblingPosition::Last});
-      while (!stack.empty() && !stopped) {
-        auto& top = stack.back();
-        const auto& children = top.node->children();
-        if (top.next == children.size()) {
-          write_row(--row);
-          stack.pop_back();
-          continue;
-        }
-        const auto index = children.size() - 1 - top.next++;
-        stack.push_back({&children[index], 0, sibling_position(index, children.size())});
-      }
+      for (std::size_t i = last; i-- > first;) bottom_up(walk, parent, i, out);
     }
-    return !stopped;
   }
 
  private:
+  // A node being walked inside a piece.
+  struct Open {
+    const Node* node;
+    std::size_t depth;
+    std::size_t last_fit;
+    std::size_t skeleton_length;  // of its own line
+    std::array<S, 3> kids_ancestors;
+    std::size_t next = 0;  // children visited so far
+    bool last_shown = false;
+  };
+  struct Walk {
+    std::string skeleton;  // the pieces in front of the connector of the children being visited
+    std::string scratch;
+    std::vector<Open> stack;
+  };
+
+  static std::array<S, 3> children_ancestors(std::array<S, 3> ancestors, std::size_t depth,
+                                             S size) {
+    if (depth >= 1 && depth <= 3) ancestors[depth - 1] = size;
+    return ancestors;
+  }
+
+  bool fits(const Node& node, std::size_t depth, std::string& scratch, std::string_view& name,
+            std::size_t& width) const {
+    if (2 * depth + 3 > widths_.max_tree_width) return false;
+    name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
+    return fit_and_measure(name, scratch, depth, widths_.max_tree_width, width);
+  }
+
+  // The last child of `node` (at `depth`) that fits, or kNone.
+  std::size_t last_fit(const Node& node, std::size_t depth) const {
+    const auto& children = node.children();
+    if (children.empty() || 2 * (depth + 1) + 3 > widths_.max_tree_width) return kNone;
+    std::string scratch;
+    std::string_view name;
+    std::size_t width = 0;
+    for (std::size_t i = children.size(); i-- > 0;) {
+      if (fits(children[i], depth + 1, scratch, name, width)) return i;
+    }
+    return kNone;
+  }
+
+  // Child i of `parent` and its subtree, top-down: a node's line, then its children's.
+  void top_down(Walk& walk, const Open& parent, std::size_t index, std::string& out) const {
+    auto& stack = walk.stack;
+    stack.clear();
+    const auto visit = [&](const Open& from, std::size_t i) {
+      const Node& child = from.node->children()[i];
+      const std::size_t depth = from.depth + 1;
+      std::string_view name;
+      std::size_t width = 0;
+      if (!fits(child, depth, walk.scratch, name, width)) return;
+      const std::size_t child_last_fit = last_fit(child, depth);
+      write_line(child, depth, i == from.last_fit, child_last_fit != kNone, walk.skeleton,
+                 from.kids_ancestors, name, width, out);
+      if (child_last_fit == kNone) return;
+      const auto position = sibling_position(i, from.node->children().size());
+      stack.push_back(
+          Open{.node = &child,
+               .depth = depth,
+               .last_fit = child_last_fit,
+               .skeleton_length = walk.skeleton.size(),
+               .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size())});
+      walk.skeleton += skeleton_piece(position);
+    };
+    visit(parent, index);
+    while (!stack.empty()) {
+      Open& top = stack.back();
+      if (top.next > top.last_fit) {
+        walk.skeleton.resize(top.skeleton_length);
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t i = top.next++;
+      visit(top, i);  // may push: `top` is not used after it
+    }
+  }
+
+  // Child i of `parent` and its subtree, bottom-up: children last to first, then the node.
+  void bottom_up(Walk& walk, const Open& parent, std::size_t index, std::string& out) const {
+    auto& stack = walk.stack;
+    stack.clear();
+    const auto enter = [&](const Open& from, std::size_t i) {
+      const Node& child = from.node->children()[i];
+      const std::size_t depth = from.depth + 1;
+      std::string_view name;
+      std::size_t width = 0;
+      if (!fits(child, depth, walk.scratch, name, width)) return;
+      const std::size_t child_last_fit = last_fit(child, depth);
+      const auto position = sibling_position(i, from.node->children().size());
+      stack.push_back(
+          Open{.node = &child,
+               .depth = depth,
+               .last_fit = child_last_fit,
+               .skeleton_length = walk.skeleton.size(),
+               .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size()),
+               .next = child_last_fit == kNone ? 0 : child_last_fit + 1,
+               .last_shown = i == from.last_fit});
+      walk.skeleton += skeleton_piece(position);
+    };
+    enter(parent, index);
+    while (!stack.empty()) {
+      Open& top = stack.back();
+      if (top.next > 0) {
+        const std::size_t i = --top.next;
+        enter(top, i);  // may push: `top` is not used after it
+        continue;
+      }
+      walk.skeleton.resize(top.skeleton_length);
+      std::string_view name;
+      std::size_t width = 0;
+      fits(*top.node, top.depth, walk.scratch, name, width);
+      const Open& from = stack.size() >= 2 ? stack[stack.size() - 2] : parent;
+      write_line(*top.node, top.depth, top.last_shown, top.last_fit != kNone, walk.skeleton,
+                 from.kids_ancestors, name, width, out);
+      stack.pop_back();
+    }
+  }
+
+  void write_line(const Frame& frame, const Node& node, std::string& out) const {
+    std::string scratch;
+    std::string_view name;
+    std::size_t width = 0;
+    fits(node, frame.depth, scratch, name, width);
+    write_line(node, frame.depth, frame.last_shown, frame.last_fit != kNone, frame.skeleton,
+               frame.ancestors, name, width, out);
+  }
+
+  // One line: size, skeleton, connector, name, bar, percentage.
+  void write_line(const Node& node, std::size_t depth, bool last_shown, bool has_shown_child,
+                  std::string_view skeleton, const std::array<S, 3>& ancestors,
+                  std::string_view name, std::size_t name_width, std::string& out) const {
+    const auto size_text = chart_text(node.size(), visualizer_.bytes_format);
+    if (size_text.size() < widths_.size) out.append(widths_.size - size_text.size(), ' ');
+    out += size_text;
+    out += ' ';
+    out += skeleton;
+    out += TreeSkeletalComponent{last_shown ? SiblingPosition::Last : SiblingPosition::NotLast, D,
+                                 has_shown_child}
+               .text();
+    out += name;
+    const std::size_t slice_width = 2 * depth + 3 + name_width;
+    if (slice_width < widths_.tree) out.append(widths_.tree - slice_width, ' ');
+    out += "│";
+    ProportionBarDisplay{proportion_bar(node.size(), depth, ancestors, total_, widths_.bar),
+                         visualizer_.bar_alignment}
+        .append_text(out);
+    out += "│";
+    const auto percentage = percentage_text(node.size().get(), total_.get());
+    if (percentage.size() < 4) out.append(4 - percentage.size(), ' ');
+    out += percentage;
+    out += '\n';
+  }
+
   const Visualizer<Name, S>& visualizer_;
   S total_;
-  std::size_t max_width_ = 0;
-  std::vector<std::uint8_t> flags_;
+  LineWidths widths_;
 };
 
-}  // namespace
-
-namespace {
-
-// Lays the chart out (column_layout.hpp) and writes it into `out`.
+// The widest size text of any row, shown or not.
 template <class Name, Size S>
-bool lean_chart(const Visualizer<Name, S>& visualizer, std::string& out, const ChartSink* flush) {
-  LeanChart<Name, S> chart(visualizer);
-  const std::size_t size_width = chart.size_column_width();
-  const auto layout = lay_out_columns(visualizer.column_width_distribution, size_width,
-                                      [&](std::size_t max_width) { return chart.fit(max_width); });
-  return chart.write(out, size_width, layout.tree_column_width, layout.bar_width, flush);
+std::size_t size_column_width(const Visualizer<Name, S>& visualizer) {
+  return par_fold(
+      visualizer.data_tree, std::size_t{0},
+      [&](const DataTree<Name, S>& node, std::size_t) {
+        return chart_text(node.size(), visualizer.bytes_format).size();
+      },
+      [](std::size_t a, std::size_t b) { return std::max(a, b); });
+}
+
+// The widest slice of a row that fits a tree column of at most max_width, even of a row left
+// out with its parent. No row deeper than the width allows is looked at.
+template <class Name, Size S>
+std::size_t widest_fitting_slice(const Visualizer<Name, S>& visualizer, std::size_t max_width) {
+  if (max_width < 3) return 0;
+  return par_fold(
+      visualizer.data_tree, std::size_t{0},
+      [&](const DataTree<Name, S>& node, std::size_t depth) -> std::size_t {
+        std::string scratch;
+        auto name = shown_name(node.name(), visualizer.escape_control_characters, scratch);
+        std::size_t width = 0;
+        if (!fit_and_measure(name, scratch, depth, max_width, width)) return 0;
+        return 2 * depth + 3 + width;
+      },
+      [](std::size_t a, std::size_t b) { return std::max(a, b); }, (max_width - 3) / 2);
+}
+
+// Lays the chart out (column_layout.hpp) and hands its text to `sink`.
+template <class Name, Size S>
+bool lean_chart(const Visualizer<Name, S>& visualizer, const TextSink& sink) {
+  const std::size_t size_width = size_column_width(visualizer);
+  std::size_t max_tree_width = 0;
+  const auto layout =
+      lay_out_columns(visualizer.column_width_distribution, size_width, [&](std::size_t max_width) {
+        max_tree_width = max_width;
+        return widest_fitting_slice(visualizer, max_width);
+      });
+  const LineWidths widths{.max_tree_width = max_tree_width,
+                          .size = size_width,
+                          .tree = layout.tree_column_width,
+                          .bar = layout.bar_width};
+  if (visualizer.direction == Direction::TopDown) {
+    return par_write_ordered(visualizer.data_tree,
+                             ChartText<Name, S, Direction::TopDown>(visualizer, widths), sink);
+  }
+  return par_write_ordered(visualizer.data_tree,
+                           ChartText<Name, S, Direction::BottomUp>(visualizer, widths), sink);
 }
 
 }  // namespace
@@ -248,15 +368,16 @@ bool lean_chart(const Visualizer<Name, S>& visualizer, std::string& out, const C
 template <class Name, Size S>
 std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
   std::string out;
-  lean_chart(visualizer, out, nullptr);
+  lean_chart(visualizer, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
 template <class Name, Size S>
 bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink) {
-  std::string out;
-  if (!lean_chart(visualizer, out, &sink)) return false;
-  return out.empty() || sink(out);
+  return lean_chart(visualizer, sink);
 }
 
 #define VORN_LEAN_CHART(Name, S)                                    \

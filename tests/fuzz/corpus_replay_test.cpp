@@ -34,7 +34,8 @@ const std::uint8_t* bytes(const std::string& s) {
 }
 
 // Files named valid_* must be read and drawn, bad_* refused; anything a fuzzer added must
-// at least end in one of the two, a refusal always with a message.
+// at least end in one of the two, a refusal always with a message, and the run's reader
+// must agree.
 TEST(FuzzCorpus, EveryDocumentIsDrawnOrRefusedWithAMessage) {
   const auto files = corpus("json");
   ASSERT_GT(files.size(), 10u);
@@ -42,6 +43,7 @@ TEST(FuzzCorpus, EveryDocumentIsDrawnOrRefusedWithAMessage) {
     SCOPED_TRACE(file.filename().string());
     const auto data = contents(file);
     const auto outcome = fuzz::json_document(bytes(data), data.size());
+    EXPECT_EQ(outcome.disagreement, "");
     const auto name = file.filename().string();
     if (name.starts_with("valid_")) {
       EXPECT_TRUE(outcome.accepted) << outcome.message;

@@ -1,7 +1,7 @@
 #pragma once
 // The chart drawn in three passes over a table of rows (initial table, tree column, bars),
 // each row a record of its own: the straightforward form of the chart, kept beside the tests
-// to check the two-walk chart the program draws (visualizer/lean_chart.hpp) against.
+// to check the chart the program draws (visualizer/lean_chart.hpp) against.
 #include <string>
 #include <vector>
 

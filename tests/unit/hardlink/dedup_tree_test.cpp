@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "hardlink/deduplicate.hpp"
+#include "hardlink/path_components.hpp"
 #include "support/tree_chain.hpp"
 
 namespace vorn {
@@ -157,7 +159,7 @@ TEST(DeduplicateHardlinks, IgnorantLeavesTheTreeAlone) {
 TEST(DeduplicateHardlinks, BlocksAndWideTreesInParallel) {
   using BTree = DataTree<OsStringDisplay, Blocks>;
   std::vector<BTree> dirs;
-  std::vector<SharedLinks<Blocks>> info;
+  HardlinkInfo<Blocks> info;
   std::vector<std::string> storage;
   constexpr int kDirs = 500;
   storage.reserve(2 * kDirs);
@@ -170,7 +172,7 @@ TEST(DeduplicateHardlinks, BlocksAndWideTreesInParallel) {
     dirs.push_back(BTree::dir(OsStringDisplay(name), Blocks{1}, std::move(files)));
     storage.push_back("/" + name + "/x");
     storage.push_back("/" + name + "/y");
-    info.push_back({Blocks{8}, {storage[storage.size() - 2], storage.back()}});
+    info.add(Blocks{8}, std::vector<std::string_view>{storage[storage.size() - 2], storage.back()});
   }
   BTree root = BTree::dir(OsStringDisplay("/"), Blocks{0}, std::move(dirs));
   par_deduplicate_hardlinks(root, info);
@@ -203,6 +205,73 @@ TEST(DeduplicateHardlinks, HundredThousandLevelsDeep) {
   }
   EXPECT_EQ(levels, kDepth);
   EXPECT_EQ(cur->children()[0].size(), Bytes{10});
+}
+
+// Random trees under an empty root of several arguments, with records large enough to be
+// taken in pieces at once: every node must lose exactly size × (k − 1) for each inode with
+// k ≥ 2 distinct paths inside it, as a node-by-node count over the whole record finds.
+TEST(DeduplicateHardlinks, LargeRandomRecordsMatchACountOverEveryNode) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4; ++round) {
+    // The arguments: plain names, one of several components and one written oddly.
+    const std::vector<std::string> roots = {"/data/a", "b", "rel//c/", "./d"};
+    std::vector<std::vector<std::string>> files(roots.size());  // recorded path of each file
+    std::vector<Tree> tops;
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+      std::vector<Tree> dirs;
+      for (int d = 0; d < 12; ++d) {
+        std::vector<Tree> leaves;
+        for (int f = 0; f < 300; ++f) {
+          const std::string name = "f" + std::to_string(f);
+          leaves.push_back(file(name, 1000));
+          files[r].push_back(roots[r] + "/s" + std::to_string(d) + "/" + name);
+        }
+        dirs.push_back(dir("s" + std::to_string(d), std::move(leaves)));
+      }
+      tops.push_back(dir(roots[r], std::move(dirs)));
+    }
+    Tree tree = dir("", std::move(tops));
+    // Inodes of two to four links anywhere, a path now and then met twice.
+    std::vector<Inode> inodes;
+    std::vector<std::string> every;
+    for (const auto& f : files) every.insert(every.end(), f.begin(), f.end());
+    for (int n = 0; n < 3000; ++n) {
+      Inode inode{.size = 1 + rng() % 50, .paths = {}};
+      for (int k = 2 + static_cast<int>(rng() % 3); k > 0; --k) {
+        inode.paths.push_back(every[rng() % every.size()]);
+      }
+      if (rng() % 10 == 0) inode.paths.push_back(inode.paths.front());
+      inodes.push_back(std::move(inode));
+    }
+    // The count over every node, on the sizes as scanned.
+    std::vector<std::string> want;
+    const auto expect = [&](const auto& self, const Tree& node, const std::string& path,
+                            int depth) -> void {
+      std::uint64_t size = node.size().get();
+      // A file holds one path at most, met twice or not: only directories can lose.
+      for (const Inode& inode : node.children().empty() ? std::vector<Inode>{} : inodes) {
+        std::vector<std::string> inside;
+        for (const std::string& p : inode.paths) {
+          if (path_starts_with(p, path)) inside.push_back(p);
+        }
+        std::sort(inside.begin(), inside.end());
+        inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+        if (inside.size() >= 2) size -= inode.size * (inside.size() - 1);
+      }
+      want.push_back(std::to_string(depth) + " " + std::string(node.name().bytes()) + " " +
+                     std::to_string(size));
+      for (const Tree& c : node.children()) {
+        self(self, c,
+             path.empty() ? std::string(c.name().bytes())
+                          : path + "/" + std::string(c.name().bytes()),
+             depth + 1);
+      }
+    };
+    expect(expect, tree, "", 0);
+    const Aware<Bytes> aware = recorded(inodes);
+    deduplicate(aware, tree);
+    ASSERT_EQ(flatten(tree), want) << "round " << round;
+  }
 }
 
 }  // namespace vorn

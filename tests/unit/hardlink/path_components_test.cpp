@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vorn {
 
@@ -39,11 +40,32 @@ TEST(PathComponents, StripsWholeComponentsOnly) {
       {"./a", "", "./a"},
       {"", "", ""},
       {"", "a", std::nullopt},
+      // Prefixes written the one way are matched by their bytes; the rest as above.
+      {"r/a", "r/a", ""},
+      {"r/a/", "r/a", ""},
+      {"r//./a", "r", "a"},
+      {"r/ab", "r/a", std::nullopt},
+      {"./r/a", "r", std::nullopt},
+      {"//r/a", "/r", "a"},
+      {"/r", "/", "r"},
+      {"r/a/x", "r/", "a/x"},
+      {"r/a/x", "r//a", "x"},
+      {"r/a/x", "r/./a", "x"},
+      {"r/a/x", "r/a/.", "x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(strip_path_prefix(c.path, c.prefix), c.rest)
         << "path '" << c.path << "' prefix '" << c.prefix << "'";
   }
+}
+
+TEST(PathComponents, FirstComponent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a/b", "a"},   {"a", "a"},   {"a//b", "a"}, {"/a", "/"},
+      {"//a", "/"},   {"./a", "."}, {".", "."},    {".hidden/x", ".hidden"},
+      {"../a", ".."}, {"", ""},     {"/", "/"},    {"./", "."},
+  };
+  for (const auto& [path, first] : cases) EXPECT_EQ(first_path_component(path), first) << path;
 }
 
 TEST(PathComponents, RestIsAViewIntoThePath) {

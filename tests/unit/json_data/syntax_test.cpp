@@ -91,6 +91,35 @@ TEST(JsonSyntax, AgreesWithBoostJsonOnMutatedDocuments) {
   EXPECT_GT(checked, 8000);
 }
 
+// The run a string's reading takes as it is, looked at eight bytes at a time where it can:
+// every byte that ends it, at every place in and around a word, and sequences the end cuts.
+TEST(JsonSyntax, PlainStringPrefixStopsWhereTheStringNeedsALook) {
+  std::string stoppers = {'"', '\\', '\xFF', '\xC0', '\xED'};
+  for (int c = 0; c < 0x20; ++c) stoppers += static_cast<char>(c);
+  for (const char stop : stoppers) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text(24, 'a');
+      text[at] = stop;
+      EXPECT_EQ(plain_string_prefix(text), at)
+          << int(static_cast<unsigned char>(stop)) << " at " << at;
+    }
+  }
+  const std::string_view printable = "plain text, DEL \x7f and ~ included";
+  EXPECT_EQ(plain_string_prefix(printable), printable.size());
+  EXPECT_EQ(plain_string_prefix("caf\xC3\xA9 \xE6\x95\xB0 \xF0\x9F\x98\x80\"rest"), 14u);
+  // Well-formed only: no surrogate, overlong form or code point past U+10FFFF.
+  EXPECT_EQ(plain_string_prefix("ab\xED\xA0\x80"), 2u);
+  EXPECT_EQ(plain_string_prefix("ab\xE0\x80\xAF"), 2u);
+  EXPECT_EQ(plain_string_prefix("ab\xF4\x90\x80\x80"), 2u);
+  EXPECT_EQ(plain_string_prefix("ab\xC3("), 2u);
+  // A sequence the view cuts short is not read past its end, whatever follows in memory.
+  const std::string whole = "abcdefgh\xE6\x95\xB0";
+  for (std::size_t cut = 8; cut < whole.size(); ++cut) {
+    EXPECT_EQ(plain_string_prefix(std::string_view(whole.data(), cut)), 8u) << cut;
+  }
+  EXPECT_EQ(plain_string_prefix(whole), whole.size());
+}
+
 // Boost.JSON's parser recurses once per level, so a deep text is given to it on a large
 // stack; ours keeps its open arrays and objects on the heap and runs on the test's own.
 bool boost_accepts_deep(std::string_view text) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 #include <boost/json.hpp>
 
@@ -7,17 +8,20 @@
 #include <cstdio>
 #include <string>
 
+#include "data_tree/reflection.hpp"
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
+#include "support/tree_chain.hpp"
 
 namespace vorn {
 namespace {
 
-// Writes a document into a temporary file and returns what landed there.
-std::pair<Expected<void, std::string>, std::string> written(const JsonData& data) {
+// Writes into a temporary file and returns what landed there.
+template <class Write>
+std::pair<Expected<void, std::string>, std::string> written_by(const Write& write) {
   FILE* file = std::tmpfile();
   const int fd = fileno(file);
-  auto result = write_json_document(fd, data);
+  auto result = write(fd);
   std::string out;
   ::lseek(fd, 0, SEEK_SET);
   char buf[4096];
@@ -25,6 +29,10 @@ std::pair<Expected<void, std::string>, std::string> written(const JsonData& data
     out.append(buf, static_cast<std::size_t>(n));
   std::fclose(file);
   return {std::move(result), std::move(out)};
+}
+
+std::pair<Expected<void, std::string>, std::string> written(const JsonData& data) {
+  return written_by([&](int fd) { return write_json_document(fd, data); });
 }
 
 template <Size S>
@@ -124,6 +132,85 @@ TEST(JsonWriter, LargeTreeStreamsThroughTheBufferIntact) {
   EXPECT_EQ(parsed.at("tree").at("children").as_array().size(), 60000u);
   EXPECT_EQ(parsed.at("tree").at("children").as_array()[59999].at("name").as_string(),
             std::string(30, 'n') + "59999");
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+using Scanned = DataTree<OsStringDisplay, Bytes>;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  std::uint64_t next(std::uint64_t bound) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_ % bound;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Names that need every kind of escape, wide directories, chains; about `budget` nodes.
+Scanned random_scanned(Random& random, std::size_t depth, std::size_t& budget) {
+  static const char* const kNames[] = {"a",
+                                       "q\"uote",
+                                       "back\\slash",
+                                       "tab\tnew\nline",
+                                       "\x01\x1f\x7f",
+                                       "donn\xC3\xA9"
+                                       "es",
+                                       "a name longer than fifteen"};
+  OsStringDisplay name(kNames[random.next(7)] + std::to_string(random.next(1000)));
+  const auto shape = random.next(10);
+  if (budget == 0 || depth >= 20 || shape < 3)
+    return Scanned::file(std::move(name), Bytes{random.next(1u << 30)});
+  const std::uint64_t count = shape < 5 ? 1 : shape < 8 ? random.next(6) : random.next(300);
+  std::vector<Scanned> children;
+  for (std::uint64_t i = 0; i < count && budget > 0; ++i) {
+    --budget;
+    children.push_back(random_scanned(random, depth + 1, budget));
+  }
+  return Scanned::dir(std::move(name), Bytes{random.next(4096)}, std::move(children));
+}
+
+// A scanned tree's document is written in pieces by many workers; it must be the document the
+// one-thread writer makes of the same tree's reflection, also when a single worker makes it.
+TEST(JsonWriter, ScannedTreeInPiecesIsTheDocumentOfItsReflection) {
+  tbb::task_arena one(1);
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    Random random(seed);
+    std::size_t budget = 30000;
+    std::vector<Scanned> tops;
+    while (budget > 0) {
+      --budget;
+      tops.push_back(random_scanned(random, 1, budget));
+    }
+    Scanned tree = Scanned::dir(OsStringDisplay("root"), Bytes{1}, std::move(tops));
+    if (seed == 6) tree = test::chain_above(std::move(tree), 5000, OsStringDisplay("d"), Bytes{1});
+    const JsonShared<Bytes> shared{.details = std::nullopt,
+                                   .summary = Summary<Bytes>{.inodes = 1, .shared_size = Bytes{7}}};
+    const auto [ok, pieced] =
+        written_by([&](int fd) { return write_scan_document(fd, tree, shared); });
+    ASSERT_TRUE(ok);
+    std::string alone;
+    one.execute([&] {
+      alone = written_by([&](int fd) { return write_scan_document(fd, tree, shared); }).second;
+    });
+    auto mirror = par_convert_names_to_utf8(into_reflection(Scanned(tree)));
+    ASSERT_TRUE(mirror);
+    const auto [ok_walked, walked] = written(
+        JsonData{std::string(kProgramVersion), JsonTree<Bytes>{std::move(*mirror), shared}});
+    ASSERT_TRUE(ok_walked);
+    ASSERT_GT(walked.size(), std::size_t{1} << 20);
+    ASSERT_EQ(pieced, walked) << "seed " << seed;
+    ASSERT_EQ(alone, walked) << "seed " << seed;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The chart text is written in two walks over the tree; it must give exactly the lines of
+// The chart text is written in pieces by parallel workers; it must give exactly the lines of
 // the three-pass renderer kept with the tests, in the direction's order, whatever the tree
 // and settings.
 #include "visualizer/lean_chart.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,6 +44,22 @@ Tree random_tree(Random& random, std::size_t depth) {
   return node(name, random.next(100), std::move(children));
 }
 
+// Thousands of rows (many pieces of the parallel writer): wide directories, chains, and a few
+// levels deep enough that some names do not fit the narrower layouts.
+Tree large_tree(Random& random, std::size_t depth, std::size_t& budget) {
+  static const char* const kNames[] = {"a", "数据", "tab\there", "a long directory name to cut"};
+  std::string name = kNames[random.next(4)] + std::to_string(random.next(100));
+  const auto shape = random.next(10);
+  if (budget == 0 || depth >= 30 || shape < 3) return leaf(name, random.next(5000));
+  const std::uint64_t count = shape < 5 ? 1 : shape < 8 ? random.next(6) : random.next(200);
+  std::vector<Tree> children;
+  for (std::uint64_t i = 0; i < count && budget > 0; ++i) {
+    --budget;
+    children.push_back(large_tree(random, depth + 1, budget));
+  }
+  return node(name, random.next(100), std::move(children));
+}
+
 std::string joined(std::vector<std::string> lines, Direction direction) {
   if (direction == Direction::BottomUp) std::reverse(lines.begin(), lines.end());
   std::string out;
@@ -68,6 +85,49 @@ TEST(LeanChart, GivesThePassesLinesForEveryLayout) {
                 << "seed " << seed;
           }
         }
+      }
+    }
+  }
+}
+
+// The pieces made by many workers join into the lines of the passes, and into the text one
+// worker makes alone.
+TEST(LeanChart, LargeTreesGiveThePassesLinesWithManyWorkersAndWithOne) {
+  std::vector<Tree> trees;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    Random random(seed);
+    std::size_t budget = 20000;
+    std::vector<Tree> tops;
+    while (budget > 0) {
+      --budget;
+      tops.push_back(large_tree(random, 1, budget));
+    }
+    trees.push_back(node("root", 1, std::move(tops)));
+  }
+  // Two subtrees too large for one piece, then a name that only fits the wider layouts: the
+  // second is the last one shown in the narrow ones.
+  std::vector<Tree> tops;
+  for (const char* name : {"a1", "a2"}) {
+    std::vector<Tree> files;
+    for (int i = 0; i < 3000; ++i) files.push_back(leaf("x", 1 + i % 7));
+    tops.push_back(node(name, 1, std::move(files)));
+  }
+  tops.push_back(leaf("a long directory name to cut", 1));
+  trees.push_back(node("r", 1, std::move(tops)));
+
+  tbb::task_arena one(1);
+  for (std::uint64_t seed = 1; seed <= trees.size(); ++seed) {
+    const Tree& tree = trees[seed - 1];
+    for (const auto& width : {total(150), total(30), components(40, 7), components(8, 4)}) {
+      for (const auto direction : {Direction::TopDown, Direction::BottomUp}) {
+        auto visualizer = chart(tree, width, direction, BarAlignment::Left,
+                                seed % 2 ? BytesFormat::MetricUnits : BytesFormat::PlainNumber);
+        visualizer.escape_control_characters = seed > 2;
+        const std::string text = lean_chart_text(visualizer);
+        std::string alone;
+        one.execute([&] { alone = lean_chart_text(visualizer); });
+        ASSERT_EQ(alone, text) << "seed " << seed;
+        ASSERT_EQ(text, joined(chart_rows(visualizer), direction)) << "seed " << seed;
       }
     }
   }
