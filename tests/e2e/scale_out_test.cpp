@@ -48,11 +48,19 @@ std::vector<std::string> as_user(std::vector<std::string> argv) {
 }
 
 // One loopback host, shared memory between ranks, every rank free to use every processor
-// (by default Open MPI binds a job of two ranks or fewer to one core each).
-std::vector<std::string> mpirun(int ranks) {
-  return {kMpiexec, "-q",  "--oversubscribe",     "--bind-to", "none",
-          "--mca",  "btl", "self,vader",          "--mca",     "pml",
-          "ob1",    "-n",  std::to_string(ranks), kMpiBinary,  "--mpi-stats"};
+// (by default Open MPI binds a job of two ranks or fewer to one core each). Standard input
+// goes to rank 0 only when there is some: mpirun's forwarding of it (Open MPI 4.1) now and
+// then dies of a segmentation fault when the job has ended first.
+std::vector<std::string> mpirun(int ranks, bool input = false) {
+  return {kMpiexec,   "-q",         "--oversubscribe",    "--bind-to", "none",
+          "--mca",    "btl",        "self,vader",         "--mca",     "pml",
+          "ob1",      "--stdin",    input ? "0" : "none", "-n",        std::to_string(ranks),
+          kMpiBinary, "--mpi-stats"};
+}
+
+// Whether mpirun itself crashed forwarding standard input, which says nothing of vorn-mpi.
+bool forwarding_crashed(const test::RunResult& r) {
+  return r.status > 128 && r.err.find("orte_iof_hnp_read_local_handler") != std::string::npos;
 }
 
 const std::vector<std::string> kEnvironment{
@@ -128,9 +136,10 @@ Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed
   Spread spread;
   for (const int ranks : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(ranks) + " ranks");
-    auto argv = mpirun(ranks);
+    auto argv = mpirun(ranks, !input.empty());
     argv.insert(argv.end(), args.begin(), args.end());
     auto r = test::run_process(as_user(argv), input, cwd, kEnvironment);
+    if (forwarding_crashed(r)) r = test::run_process(as_user(argv), input, cwd, kEnvironment);
     spread = take_stats(r.err);
     if (timed) {
       EXPECT_EQ(test::export_body(r.out), test::export_body(expected.out));
