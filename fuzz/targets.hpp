@@ -86,15 +86,15 @@ inline Outcome json_document(const std::uint8_t* data, std::size_t size) {
   auto text = std::visit(
       [&]<Size S>(JsonTree<S>& body) -> Expected<std::string, RuntimeError> {
         if constexpr (std::is_same_v<S, Bytes>) {
-          return testing::visualize_json_tree(std::move(body),
-                                              ChartOutput{.column_width_distribution = widths,
-                                                          .bytes_format = BytesFormat::MetricUnits,
-                                                          .escape_control_characters = true});
+          return test::visualize_json_tree(std::move(body),
+                                           ChartOutput{.column_width_distribution = widths,
+                                                       .bytes_format = BytesFormat::MetricUnits,
+                                                       .escape_control_characters = true});
         } else {
-          return testing::visualize_json_tree(std::move(body),
-                                              ChartOutput{.column_width_distribution = widths,
-                                                          .direction = Direction::TopDown,
-                                                          .bar_alignment = BarAlignment::Right});
+          return test::visualize_json_tree(std::move(body),
+                                           ChartOutput{.column_width_distribution = widths,
+                                                       .direction = Direction::TopDown,
+                                                       .bar_alignment = BarAlignment::Right});
         }
       },
       document->body);

@@ -48,7 +48,11 @@ BENCHMARK(BM_write_json_document)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-void BM_read_json_document(benchmark::State& state) {
+// A document of `nodes` nodes written to a file, then read back by `read` each iteration:
+// the records (read_json_document) or, for a chart, the tree built as it is read
+// (read_json_chart_document).
+template <auto read>
+void read_document(benchmark::State& state) {
   const auto path = temporary_path();
   {
     const auto data = sample_document(static_cast<std::size_t>(state.range(0)));
@@ -60,7 +64,7 @@ void BM_read_json_document(benchmark::State& state) {
   ::stat(path.c_str(), &st);
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDONLY);
-    auto back = read_json_document(fd);
+    auto back = read(fd);
     ::close(fd);
     if (!back) state.SkipWithError(back.error().c_str());
     benchmark::DoNotOptimize(back);
@@ -69,33 +73,18 @@ void BM_read_json_document(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * st.st_size);
 }
+
+void BM_read_json_document(benchmark::State& state) {
+  read_document<[](int fd) { return read_json_document(fd); }>(state);
+}
 BENCHMARK(BM_read_json_document)
     ->ArgName("nodes")
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// The same document read for a chart: the tree rebuilt as it is read.
 void BM_read_json_chart_document(benchmark::State& state) {
-  const auto path = temporary_path();
-  {
-    const auto data = sample_document(static_cast<std::size_t>(state.range(0)));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || !write_json_document(fd, data)) state.SkipWithError("write failed");
-    ::close(fd);
-  }
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    auto back = read_json_chart_document(fd);
-    ::close(fd);
-    if (!back) state.SkipWithError(back.error().c_str());
-    benchmark::DoNotOptimize(back);
-  }
-  ::unlink(path.c_str());
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * st.st_size);
+  read_document<[](int fd) { return read_json_chart_document(fd); }>(state);
 }
 BENCHMARK(BM_read_json_chart_document)
     ->ArgName("nodes")

@@ -16,7 +16,7 @@ namespace {
 
 using test::run_vorn;
 using test::scan_both_ways;
-using testing::TempTree;
+using test::TempTree;
 
 // 3000 levels of "d/": a path of 6000 bytes, beyond what the system resolves.
 constexpr int kLevels = 3000;

@@ -22,7 +22,7 @@ namespace {
 
 using test::run_process;
 using test::run_vorn;
-using testing::TempTree;
+using test::TempTree;
 
 bool du_is_gnu() {
   const auto r = run_process({"/usr/bin/du", "--version"});

@@ -16,7 +16,7 @@ namespace {
 
 using test::run_vorn;
 using test::scan_both_ways;
-using testing::TempTree;
+using test::TempTree;
 
 constexpr const char* kCacheTag =
     "Signature: 8a477f597d28d172789f06886806bc55\n# This file is a cache directory tag.\n";

@@ -13,7 +13,7 @@ namespace {
 
 using test::exact_chart;
 using test::scan_both_ways;
-using testing::TempTree;
+using test::TempTree;
 
 constexpr const char* kAllInside =
     "Hardlinks detected! No files have links outside this tree\n"

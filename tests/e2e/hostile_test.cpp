@@ -33,7 +33,7 @@ std::string without_status_erasing(std::string err) {
 }
 
 TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
-  testing::TempTree t;
+  test::TempTree t;
   ::close(t.chain("", {.levels = 5000, .name = "chain"}));
   const auto expected = test::du_blocks(t.path("chain"));
   ASSERT_TRUE(expected);
@@ -65,7 +65,7 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
 }
 
 TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
-  testing::TempTree t;
+  test::TempTree t;
   // The links are made from a descriptor: the path is too long for the system calls.
   const int fd = t.chain("", {.levels = 400, .name = "level-with-a-long-name"});
   std::string bottom = t.path("level-with-a-long-name");
@@ -88,7 +88,7 @@ TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {
 }
 
 TEST(HostileDepth, ErrorLinesPastPathMaxCarryTheWholePath) {
-  testing::TempTree t;
+  test::TempTree t;
   const int fd = t.chain("", {.levels = 400, .name = "level-with-a-long-name"});
   std::string bottom = t.path("level-with-a-long-name");
   for (int i = 1; i < 400; ++i) bottom += "/level-with-a-long-name";
@@ -110,7 +110,7 @@ TEST(HostileDepth, ErrorLinesPastPathMaxCarryTheWholePath) {
 }
 
 TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
-  testing::TempTree t;
+  test::TempTree t;
   test::make_forest(t, 24, 60);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);
@@ -122,7 +122,7 @@ TEST(HostileDescriptors, FewOpenFilesOnManyThreadsStillMeasureExactly) {
 }
 
 TEST(HostileDescriptors, BelowAnyUsefulLimitEveryLossIsReported) {
-  testing::TempTree t;
+  test::TempTree t;
   test::make_forest(t, 16, 20);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);
@@ -182,7 +182,7 @@ void check_one_churn_run(const std::string& root, const std::vector<std::string>
 }
 
 TEST(HostileChurn, ScanOfAChangingTreeEndsCleanAndCountsNothingTwice) {
-  testing::TempTree t;
+  test::TempTree t;
   test::Churn churn(t.root(), 7);
   std::size_t error_lines = 0;
   for (int run = 0; run < 10; ++run) {
@@ -234,7 +234,7 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
 }
 
 TEST(HostileNames, ControlAndBidiCharactersAreEscapedOnATerminalOnly) {
-  testing::TempTree t;
+  test::TempTree t;
   const std::map<std::string, std::string> names = {
       {"a\x01"
        "b",
@@ -337,7 +337,7 @@ bool heavy_enabled() {
 
 TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
   if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
-  testing::TempTree t;
+  test::TempTree t;
   ::close(t.chain("", {.levels = 100000}));
   const auto du = test::du_run(t.path("d"));
   const auto expected = du.total;
@@ -389,7 +389,7 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
 
 TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
   if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
-  testing::TempTree t;
+  test::TempTree t;
   test::Churn churn(t.root(), 11);
   const std::vector<std::vector<std::string>> modes = {
       {}, {"-H"}, {"--threads=1"}, {"--quantity=apparent-size", "-H", "--threads=15"}};
@@ -417,7 +417,7 @@ TEST(HostileHeavy, AHundredScansOfAChangingTreeEndClean) {
 
 TEST(HostileHeavy, AWideForestUnderEveryDescriptorLimit) {
   if (!heavy_enabled()) GTEST_SKIP() << "set VORN_HOSTILE_HEAVY to run";
-  testing::TempTree t;
+  test::TempTree t;
   test::make_forest(t, 64, 300);
   const auto expected = test::du_blocks(t.root());
   ASSERT_TRUE(expected);

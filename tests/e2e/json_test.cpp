@@ -19,7 +19,7 @@ using test::exact_chart;
 using test::run_process;
 using test::run_vorn;
 using test::scan_both_ways;
-using testing::TempTree;
+using test::TempTree;
 
 constexpr const char* kHead = R"({"schema-version":"2026-04-02","unit":"bytes","tree":)";
 

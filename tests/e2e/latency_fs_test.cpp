@@ -110,7 +110,7 @@ class LatencyFs : public ::testing::Test {
     return tree_.path("mnt/tree") + (rel.empty() ? "" : "/" + rel);
   }
 
-  testing::TempTree tree_;
+  test::TempTree tree_;
 };
 
 TEST_F(LatencyFs, ChartsOfTheMountAreTheChartsOfTheSource) {

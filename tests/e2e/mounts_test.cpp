@@ -98,7 +98,7 @@ TEST(HostileMounts, ADirectoryInsideItselfIsNotEnteredAndTotalsAreDus) {
       {"--max-depth=1"},  // the loop lies below the depth limit: measured, not drawn
       {"--json-output", "--max-depth=inf", "--min-ratio=0"}};
   for (const auto& layout : layouts) {
-    testing::TempTree t;
+    test::TempTree t;
     t.dir(layout.dir);
     t.file(layout.file, 64 * 1024);
     const std::vector<BindMount> mounts = {
@@ -155,7 +155,7 @@ TEST(HostileMounts, ADirectoryInsideItselfIsNotEnteredAndTotalsAreDus) {
 
 TEST(HostileMounts, TwoMountsOfOneDirectoryAreOneArgumentUnderDeduplication) {
   VORN_REQUIRE_BIND_MOUNTS();
-  testing::TempTree t;
+  test::TempTree t;
   t.file("d/x/f", 8192);
   t.hardlink("d/x/f", "d/x/g");
   t.file("d/h", 4096);
@@ -194,7 +194,7 @@ TEST(HostileMounts, TwoMountsOfOneDirectoryAreOneArgumentUnderDeduplication) {
 TEST(HostileMounts, AFileMetThroughMorePathsThanLinksCountsOnceWithAWarning) {
   VORN_REQUIRE_BIND_MOUNTS();
   // r/y shows r/x again: f and g, two links of one file, are met through four paths.
-  testing::TempTree t;
+  test::TempTree t;
   t.file("r/x/f", 8192);
   t.hardlink("r/x/f", "r/x/g");
   t.file("r/x/h", 4096);

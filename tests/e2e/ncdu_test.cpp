@@ -24,7 +24,7 @@ using test::export_body;
 using test::export_both_ways;
 using test::run_process;
 using test::run_vorn;
-using testing::TempTree;
+using test::TempTree;
 
 bool installed(const char* path) {
   return ::access(path, X_OK) == 0;

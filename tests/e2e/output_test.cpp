@@ -15,7 +15,7 @@ namespace {
 
 using test::run_process;
 using test::run_vorn_into_closed_pipe;
-using testing::TempTree;
+using test::TempTree;
 
 // A tree whose chart is longer than a pipe's buffer, so that a reader that stops early
 // really leaves the writer facing a closed pipe.

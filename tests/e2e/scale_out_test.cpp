@@ -26,7 +26,7 @@
 namespace vorn {
 namespace {
 
-using testing::TempTree;
+using test::TempTree;
 
 #ifdef VORN_MPI_BINARY
 constexpr const char* kMpiBinary = VORN_MPI_BINARY;

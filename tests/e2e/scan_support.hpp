@@ -61,7 +61,7 @@ inline RunResult export_both_ways(std::vector<std::string> args, const std::stri
 class FiveThousandEntries : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tree_ = new testing::TempTree;
+    tree_ = new test::TempTree;
     for (int d = 0; d < 50; ++d) {
       for (int f = 0; f < 100; ++f) {
         tree_->file("d/s" + std::to_string(d) + "/f" + std::to_string(f), 0);
@@ -72,7 +72,7 @@ class FiveThousandEntries : public ::testing::Test {
     delete tree_;
     tree_ = nullptr;
   }
-  static inline testing::TempTree* tree_ = nullptr;
+  static inline test::TempTree* tree_ = nullptr;
 };
 
 // The charts with exact numbers assume that a directory's own entry has 4096 bytes, as on

@@ -19,7 +19,7 @@ namespace {
 using test::exact_chart;
 using test::run_vorn;
 using test::scan_both_ways;
-using testing::TempTree;
+using test::TempTree;
 
 // t/a/f1 (1000), t/a/b/f2 (3000), t/c/f3 (500), t/link -> a: with 4096-byte directories,
 // t/a/b = 7096, t/a = 12192, t/c = 4596, t/link = 1 and t = 20885.

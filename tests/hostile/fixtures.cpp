@@ -20,7 +20,7 @@ std::optional<std::uint64_t> number_at(const std::string& text, std::size_t pos)
 
 }  // namespace
 
-void make_forest(const testing::TempTree& tree, std::size_t width, std::size_t depth) {
+void make_forest(const test::TempTree& tree, std::size_t width, std::size_t depth) {
   for (std::size_t i = 0; i < width; ++i) {
     const std::string branch = "b" + std::to_string(i);
     tree.dir(branch);

@@ -12,7 +12,7 @@ namespace vorn::test {
 
 // Creates `width` chains of `depth` levels in the tree's root, each level with a file: a tree
 // that keeps many directories open at once on many threads.
-void make_forest(const testing::TempTree& tree, std::size_t width, std::size_t depth);
+void make_forest(const test::TempTree& tree, std::size_t width, std::size_t depth);
 
 // The total of `du -s -l -B512 path`, or nothing if du failed.
 std::optional<std::uint64_t> du_blocks(const std::string& path);

@@ -31,7 +31,7 @@ RunResult run_with_mounts(const std::vector<BindMount>& mounts,
 std::optional<std::string> bind_mounts_unavailable() {
   static const std::optional<std::string> why = []() -> std::optional<std::string> {
     if (::access(kUnshare, X_OK) != 0) return std::string("needs ") + kUnshare;
-    const testing::TempTree t;
+    const test::TempTree t;
     t.dir("source");
     t.dir("target");
     const auto r = run_with_mounts({{t.path("source"), t.path("target")}}, {"/bin/true"});

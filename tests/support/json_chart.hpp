@@ -8,7 +8,7 @@
 #include "app/output_mode.hpp"
 #include "visualizer.hpp"
 
-namespace vorn::testing {
+namespace vorn::test {
 
 template <Size S>
 Expected<std::string, RuntimeError> visualize_json_tree(JsonTree<S> body, const ChartOutput& mode) {
@@ -25,4 +25,4 @@ Expected<std::string, RuntimeError> visualize_json_tree(JsonTree<S> body, const 
   return visualizer.text() + chart->summary;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vorn::testing {
+namespace vorn::test {
 namespace {
 
 void check(bool ok, const std::string& what) {
@@ -182,4 +182,4 @@ int TempTree::chain(std::string_view relative, const ChainShape& shape) const {
   return fd;
 }
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

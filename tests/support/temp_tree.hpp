@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorn::testing {
+namespace vorn::test {
 
 // A chain of nested directories, each the only directory in the one above.
 struct ChainShape {
@@ -49,4 +49,4 @@ class TempTree {
   std::string root_;
 };
 
-}  // namespace vorn::testing
+}  // namespace vorn::test

@@ -25,7 +25,7 @@
 namespace vorn {
 namespace {
 
-using testing::TempTree;
+using test::TempTree;
 
 struct Recorder {
   mutable std::mutex mutex;

@@ -30,8 +30,8 @@ std::string chart_of(R tree) {
 }
 
 Expected<std::string, RuntimeError> visualize(JsonShared<Bytes> shared, R tree = small_tree()) {
-  return testing::visualize_json_tree(JsonTree<Bytes>{std::move(tree), std::move(shared)},
-                                      kPlainChart);
+  return test::visualize_json_tree(JsonTree<Bytes>{std::move(tree), std::move(shared)},
+                                   kPlainChart);
 }
 
 using Entry = ReflectionEntry<Bytes>;

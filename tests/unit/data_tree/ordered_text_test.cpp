@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "data_tree.hpp"
+#include "support/random.hpp"
 #include "support/thread_stack.hpp"
 #include "support/tree_chain.hpp"
 #include "util/size.hpp"
 
 namespace vorn {
 namespace {
+
+using test::Random;
 
 using Tree = DataTree<std::string, Bytes>;
 
@@ -84,20 +87,6 @@ std::string pieced(const Tree& root, std::size_t piece_nodes, std::size_t* piece
       piece_nodes));
   return out;
 }
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-  std::uint64_t next(std::uint64_t bound) {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_ % bound;
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Wide directories, single-child chains and hidden subtrees, mixed, of at most about
 // `budget` nodes.

@@ -21,7 +21,7 @@
 namespace vorn::fs_scan {
 namespace {
 
-using testing::TempTree;
+using test::TempTree;
 
 // The listing of the root directory at `path`, which must outlive it.
 Listing list_root(const std::string& path) {

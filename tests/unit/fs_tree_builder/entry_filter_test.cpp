@@ -77,7 +77,7 @@ DataTree<OsStringDisplay, Bytes> scan(const std::string& root,
 }
 
 TEST(EntryFilter, LeftOutEntriesAreNeverReadAndCountNothing) {
-  testing::TempTree t;
+  test::TempTree t;
   t.file("d/keep", 10);
   t.file("d/skip/inner", 1000);  // a directory left out: never opened, so `inner` is unseen
   t.file("d/sub/skip", 100);
@@ -111,7 +111,7 @@ TEST(EntryFilter, LeftOutEntriesAreNeverReadAndCountNothing) {
 }
 
 TEST(EntryFilter, ALeftOutArgumentMeasuresAsNothing) {
-  testing::TempTree t;
+  test::TempTree t;
   t.file("d/a", 10);
   CountingReporter reporter;
   const auto tree = scan(t.path("d"), std::make_shared<NameFilter>("", true), reporter);
@@ -135,7 +135,7 @@ class TagFilter : public fs_scan::EntryFilter {
 };
 
 TEST(EntryFilter, ASubdirectoryLeftOutForWhatItHoldsIsNeverListed) {
-  testing::TempTree t;
+  test::TempTree t;
   t.file("d/tagged/inner", 1000);
   t.dir("d/other");
   t.dir("d/short");
@@ -174,7 +174,7 @@ class SkipAndTagFilter : public NameFilter {
 // An export names what a scan left out: a left-out name stays, unread, and a directory left
 // out for what it holds stays a directory, unlisted; neither counts anything.
 TEST(EntryFilter, AnExportScanKeepsWhatItLeavesOutMarkedAndUnread) {
-  testing::TempTree t;
+  test::TempTree t;
   t.file("d/keep", 10);
   t.file("d/skip/inner", 1000);
   t.file("d/tagged/TAG", 1);

@@ -16,6 +16,7 @@
 
 #include "data_tree/reflection.hpp"
 #include "json_data.hpp"
+#include "support/text_edit.hpp"
 
 namespace vorn {
 namespace {
@@ -197,16 +198,7 @@ TEST(JsonChartReader, MutatedDocumentsReadTheSameEveryWay) {
           if (text[at] >= '0' && text[at] <= '9') text[at] = static_cast<char>('0' + rng() % 10);
           continue;
         }
-        switch (rng() % 3) {
-          case 0:
-            text[at] = alphabet[rng() % alphabet.size()];
-            break;
-          case 1:
-            text.erase(at, 1);
-            break;
-          default:
-            text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-        }
+        test::edit_at(text, at, rng, alphabet);
       }
       (read_every_way(text).empty() ? read : refused) += 1;
     }

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "support/text_edit.hpp"
 #include "support/thread_stack.hpp"
 
 namespace vorn::json {
@@ -69,16 +70,7 @@ TEST(JsonSyntax, AgreesWithBoostJsonOnMutatedDocuments) {
       const int edits = 1 + static_cast<int>(rng() % 3);
       for (int e = 0; e < edits && !text.empty(); ++e) {
         const auto at = rng() % text.size();
-        switch (rng() % 3) {
-          case 0:
-            text[at] = alphabet[rng() % alphabet.size()];
-            break;
-          case 1:
-            text.erase(at, 1);
-            break;
-          default:
-            text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-        }
+        test::edit_at(text, at, rng, alphabet);
       }
       std::string error;
       const bool ours = accepted(text, &error);

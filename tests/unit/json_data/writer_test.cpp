@@ -11,6 +11,7 @@
 #include "data_tree/reflection.hpp"
 #include "json_data.hpp"
 #include "json_data/escape.hpp"
+#include "support/random.hpp"
 #include "support/tree_chain.hpp"
 
 namespace vorn {
@@ -141,20 +142,7 @@ namespace vorn {
 namespace {
 
 using Scanned = DataTree<OsStringDisplay, Bytes>;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-  std::uint64_t next(std::uint64_t bound) {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_ % bound;
-  }
-
- private:
-  std::uint64_t state_;
-};
+using test::Random;
 
 // Names that need every kind of escape, wide directories, chains; about `budget` nodes.
 Scanned random_scanned(Random& random, std::size_t depth, std::size_t& budget) {

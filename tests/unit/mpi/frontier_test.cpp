@@ -121,7 +121,7 @@ TEST(Frontier, ADisabledRegistryOpensNothing) {
 }
 
 TEST(Frontier, ADeferredDirectoryGivesAnyEntryByNameAndTheOtherSideReadsIt) {
-  testing::TempTree tree;
+  test::TempTree tree;
   tree.dir("wide");
   for (int i = 0; i < 1100; ++i) tree.file("wide/f" + std::to_string(i), i % 7);
   Metadata status;
@@ -173,7 +173,7 @@ class MarkingFilter : public fs_scan::EntryFilter {
 // they were listed, leaves of that rank's tree, whether the directory was read whole or
 // deferred.
 TEST(Frontier, WhatAMarkedListingLeftOutIsNeverGiven) {
-  testing::TempTree tree;
+  test::TempTree tree;
   tree.file("small/tagged/TAG", 1);
   tree.dir("small/xdir");
   tree.dir("small/kept");

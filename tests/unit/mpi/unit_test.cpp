@@ -23,8 +23,7 @@ Metadata status_of(const std::string& path) {
 
 // The chain root/a/b as the listing rank holds it, b with its entries as read there.
 struct Place {
-  Place(const testing::TempTree& tree, std::vector<fs_scan::AdoptedEntry> entries,
-        Metadata b_status)
+  Place(const test::TempTree& tree, std::vector<fs_scan::AdoptedEntry> entries, Metadata b_status)
       : root_name(tree.root()) {
     root = std::make_unique<fs_scan::Directory>(nullptr, root_name, root_name.c_str(),
                                                 status_of(tree.root()));
@@ -36,7 +35,7 @@ struct Place {
 };
 
 TEST(Unit, TheReceivingSideReopensThePlaceAndReadsTheEntries) {
-  testing::TempTree tree;
+  test::TempTree tree;
   tree.file("a/b/seven", 7);
   tree.file("a/b/three", 3);
   const Metadata seven = status_of(tree.path("a/b/seven"));
@@ -61,7 +60,7 @@ TEST(Unit, TheReceivingSideReopensThePlaceAndReadsTheEntries) {
 }
 
 TEST(Unit, ADirectoryReplacedSinceItWasListedIsNotRead) {
-  testing::TempTree tree;
+  test::TempTree tree;
   tree.file("a/b/x", 1);
   Metadata wrong = status_of(tree.path("a/b"));
   wrong.ino += 1;
@@ -75,7 +74,7 @@ TEST(Unit, ADirectoryReplacedSinceItWasListedIsNotRead) {
 }
 
 TEST(Unit, ShortenedBytesHoldNoUnit) {
-  testing::TempTree tree;
+  test::TempTree tree;
   tree.file("a/b/x", 1);
   const Metadata x = status_of(tree.path("a/b/x"));
   const Place place(tree, {{.name = "x", .metadata = &x}}, status_of(tree.path("a/b")));

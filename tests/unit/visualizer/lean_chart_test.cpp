@@ -12,24 +12,11 @@
 #include <vector>
 
 #include "support/chart_passes.hpp"
+#include "support/random.hpp"
 #include "unit/visualizer/chart_fixture.hpp"
 
 namespace vorn::test {
 namespace {
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 2654435761u + 7) {}
-  std::uint64_t next(std::uint64_t bound) {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_ % bound;
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Deep, wide and long-named subtrees, control characters and wide characters in names.
 Tree random_tree(Random& random, std::size_t depth) {
