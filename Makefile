@@ -40,9 +40,10 @@ test-asan: deps
 test-tsan: deps
 	@$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_WERROR=ON -DVORN_SANITIZE=thread >/dev/null
 	$(CMAKE) --build $(TSAN) -j $(JOBS)
-	# TSan's stack depot holds at most 65,536 frames, less than the 100,000-level chains need.
+	# TSan's stack depot holds at most 65,536 frames, less than the 100,000-level chains need,
+	# and less than the 10,000-level chain of the scale-out test (several frames a level).
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E HundredThousand
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -E 'HundredThousand|WithTheChainWhole'
 
 # The large hostile cases: a 100,000-level chain (scanned, then read back from its
 # document), a hundred scans of a changing tree, descriptor limits on a wide forest,

@@ -13,6 +13,10 @@
 // options' entry filter leaves out is never read at all (fs_tree_builder/entry_filter.hpp).
 // A directory that is one of its own ancestors (a bind mount) is not entered and counts
 // nothing: the ancestor already counts it, as du does.
+//
+// With a spreading policy some subdirectories are built by other processes, which re-create
+// the directory that lists them (fs_tree_builder/directory.hpp, adopt_directory) and build
+// those entries with build_entries or measure_entries, on the same rules.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,7 +37,7 @@ namespace vorn {
 
 // Measures one path argument into a tree.
 template <Size S, class SizeGetter, class HardlinksRecorder, class Report,
-          class Cull = KeepEveryNode>
+          class Cull = KeepEveryNode, class Spread = BuildHere>
 struct FsTreeBuilder {
   // The path to measure, exactly as given (not normalised); it names the root node.
   std::string root;
@@ -45,6 +49,22 @@ struct FsTreeBuilder {
   // Drops finished subtrees too small to be shown (tree_builder/cull_while_scanning.hpp);
   // shared by the scans of all path arguments, whose sizes all count towards the total.
   Cull* cull = nullptr;
+  // Who else builds subdirectories (tree_builder.hpp); unused with BuildHere.
+  const Spread* spread = nullptr;
+};
+
+// Builds entries of a directory that another process listed, on the rules of the scan
+// that process runs.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull, class Spread>
+struct AdoptedBuild {
+  SizeGetter size_getter;
+  const HardlinksRecorder& hardlinks_recorder;
+  const Report& reporter;
+  const ScanOptions& options;
+  // The path argument's device, with --one-file-system.
+  std::optional<DeviceNumber> root_device;
+  Cull* cull = nullptr;
+  const Spread* spread = nullptr;
 };
 
 namespace fs_scan {
@@ -95,7 +115,10 @@ struct FsInfo {
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
 };
 
-template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Info = FsInfo<S>>
+// With kDeferStatus (a spread scan), large directories are listed deferred
+// (fs_tree_builder/directory.hpp) and each entry reads its own status here.
+template <Size S, class SizeGetter, class HardlinksRecorder, class Report, class Info = FsInfo<S>,
+          bool kDeferStatus = false>
 class GetInfo {
  public:
   GetInfo(const SizeGetter& getter, const HardlinksRecorder& hardlinks, const Report& reporter,
@@ -115,12 +138,16 @@ class GetInfo {
         // Marked by the lister, never opened: the parent does not wait for it.
         if (e.excluded) return Info::left_out(e.metadata);
       }
+      if constexpr (kDeferStatus) {
+        if (e.error == kUnread) path.parent->read_status(path.index);
+      }
       error = e.error;
       metadata = e.metadata;
     } else {
       error = read_metadata(path.root.data(), metadata);
     }
     if (error != 0) {
+      done_with_parent(path);
       report_error(Operation::SymlinkMetadata, path.full(), error);
       return Info::unreadable();
     }
@@ -136,12 +163,21 @@ class GetInfo {
     reporter_.report(SizeMeasured<S>{size});
     if (!metadata.is_dir) {
       hardlinks_.record(metadata, size, reporter_, [&path] { return path.full(); });
+      done_with_parent(path);
       return Info::leaf(size, metadata);
     }
     return list(path, metadata, size);
   }
 
  private:
+  // An entry of a deferred directory that opens nothing gives up its hold on the descriptor
+  // (a subdirectory does so when it opens).
+  static void done_with_parent(const FsPath& path) {
+    if constexpr (kDeferStatus) {
+      if (path.parent && path.parent->deferred()) path.parent->release_opening();
+    }
+  }
+
   Info list(const FsPath& path, const Metadata& metadata, S size) const {
     if (root_device_ && metadata.dev != *root_device_) {
       // Not opened at all: the parent no longer waits for this one.
@@ -151,10 +187,10 @@ class GetInfo {
     Listing listing;
     if (path.parent) {
       listing = open_and_list(path.parent, path.name(), path.parent->entry_c_name(path.index),
-                              metadata, filter_, Info::kLeftOut);
+                              metadata, filter_, Info::kLeftOut, kDeferStatus);
     } else {
-      listing =
-          open_and_list(nullptr, path.root, path.root.data(), metadata, filter_, Info::kLeftOut);
+      listing = open_and_list(nullptr, path.root, path.root.data(), metadata, filter_,
+                              Info::kLeftOut, kDeferStatus);
     }
     if (!listing.directory) {
       report_error(Operation::ReadDirectory, path.full(), listing.open_error);
@@ -197,13 +233,14 @@ struct JoinFsPath {
 // Scans the root into a tree; never fails (failures are reported and leave zero sizes). The
 // nodes are named by `Info` (fs_scan::FsInfo: the entries' names alone).
 template <template <Size> class InfoOf = fs_scan::FsInfo, Size S, class SizeGetter,
-          class HardlinksRecorder, class Report, class Cull>
+          class HardlinksRecorder, class Report, class Cull, class Spread>
 DataTree<typename InfoOf<S>::Name, S> build_tree(
-    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull> builder) {
+    FsTreeBuilder<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread> builder) {
   using Info = InfoOf<S>;
   using Name = typename Info::Name;
   using Tree = DataTree<Name, S>;
-  using GetInfo = fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report, Info>;
+  using GetInfo =
+      fs_scan::GetInfo<S, SizeGetter, HardlinksRecorder, Report, Info, Spread::kSpreads>;
   // The root alone, when it is not measured at all.
   const auto lone_root = [&](Info info) {
     Name name = Info::root_name(std::move(builder.root));
@@ -226,14 +263,90 @@ DataTree<typename InfoOf<S>::Name, S> build_tree(
   }
   const GetInfo get_info(builder.size_getter, builder.hardlinks_recorder, builder.reporter,
                          root_device, filter);
-  TreeBuilder<fs_scan::FsPath, Name, S, const GetInfo&, fs_scan::JoinFsPath, Cull> tree{
+  TreeBuilder<fs_scan::FsPath, Name, S, const GetInfo&, fs_scan::JoinFsPath, Cull, Spread> tree{
       .path = fs_scan::FsPath{nullptr, 0, builder.root},
       .name = Info::root_name(builder.root),
       .get_info = get_info,
       .join_path = {},
       .max_depth = options.max_depth,
-      .cull = builder.cull};
+      .cull = builder.cull,
+      .spread = builder.spread};
   return build_tree(std::move(tree));
+}
+
+namespace fs_scan {
+
+template <class Info, Size S, class SizeGetter, class HardlinksRecorder, class Report, class Cull,
+          class Spread>
+struct AdoptedWalker {
+  using Get = GetInfo<S, SizeGetter, HardlinksRecorder, Report, Info, Spread::kSpreads>;
+  using Walker = tree_builder_detail::Walker<FsPath, typename Info::Name, S, const Get&, JoinFsPath,
+                                             Cull, Spread>;
+
+  explicit AdoptedWalker(
+      const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& b)
+      : get_info(b.size_getter, b.hardlinks_recorder, b.reporter, b.root_device,
+                 b.options.filter.get()),
+        cull(tree_builder_detail::culler(b.cull, keep)),
+        walker(get_info, join, cull, b.spread) {}
+
+  // Adds what no directory here counted to the culler's sum: the parent that would have
+  // counted it was listed elsewhere.
+  void count(S uncounted) const {
+    if constexpr (Cull::kCulls) cull.add(uncounted);
+  }
+
+  static Info holding(std::unique_ptr<Directory> directory) {
+    Info info{};
+    info.directory = std::move(directory);
+    return info;
+  }
+
+  Get get_info;
+  JoinFsPath join;
+  KeepEveryNode keep;
+  Cull& cull;
+  Walker walker;
+};
+
+}  // namespace fs_scan
+
+// The entries of `directory` (adopt_directory), each built with `depth` levels, in order, their
+// nodes named by `InfoOf` as in build_tree.
+template <template <Size> class InfoOf = fs_scan::FsInfo, Size S, class SizeGetter,
+          class HardlinksRecorder, class Report, class Cull, class Spread>
+typename DataTree<typename InfoOf<S>::Name, S>::Children build_entries(
+    const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& build,
+    std::unique_ptr<fs_scan::Directory> directory, std::uint64_t depth) {
+  using W =
+      fs_scan::AdoptedWalker<InfoOf<S>, S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>;
+  const W w(build);
+  auto info = W::holding(std::move(directory));
+  const std::size_t n = info.child_count();
+  if (n == 0) return {};
+  S uncounted{};
+  bool incomplete = false;
+  auto children = w.walker.children(fs_scan::FsPath{}, info, n, depth, uncounted, incomplete);
+  w.count(uncounted);
+  return children;
+}
+
+// The sizes of the whole subtrees of the entries of `directory`, summed; the parts measured
+// elsewhere go to `pending`.
+template <template <Size> class InfoOf = fs_scan::FsInfo, Size S, class SizeGetter,
+          class HardlinksRecorder, class Report, class Cull, class Spread>
+S measure_entries(const AdoptedBuild<S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>& build,
+                  std::unique_ptr<fs_scan::Directory> directory,
+                  typename Spread::Pending& pending) {
+  using W =
+      fs_scan::AdoptedWalker<InfoOf<S>, S, SizeGetter, HardlinksRecorder, Report, Cull, Spread>;
+  const W w(build);
+  auto info = W::holding(std::move(directory));
+  const std::size_t n = info.child_count();
+  if (n == 0) return S{};
+  const S sum = w.walker.sum(fs_scan::FsPath{}, info, n, pending);
+  w.count(sum);
+  return sum;
 }
 
 }  // namespace vorn

@@ -1,37 +1,16 @@
 #include "app/run_scan.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <type_traits>
 #include <variant>
 
 #include "app/export_scan.hpp"
+#include "app/run_choices.hpp"
 #include "app/sub_types.hpp"
 #include "reporter/error_callbacks.hpp"
 
 namespace vorn {
 namespace {
-
-template <class F>
-decltype(auto) with_size_getter(Quantity q, F&& f) {
-  switch (q) {  // no default: -Wswitch reports a new enumerator
-    case Quantity::ApparentSize:
-      return f(GetApparentSize{});
-    case Quantity::BlockSize:
-      return f(GetBlockSize{});
-    case Quantity::BlockCount:
-      return f(GetBlockCount{});
-    case Quantity::ItemCount:
-      return f(GetItemCount{});
-  }
-  std::abort();
-}
-
-template <Size S, class F>
-decltype(auto) with_hardlinks(const ScanOptions& options, F&& f) {
-  if (options.deduplicate_hardlinks) return f(Aware<S>{});
-  return f(Ignorant{});
-}
 
 template <Size S, class F>
 Expected<void, RuntimeError> with_reporter(const ScanOptions& options, F&& f) {

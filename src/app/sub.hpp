@@ -4,10 +4,8 @@
 // one of the sixteen instantiations, so nothing on the per-entry path tests an option.
 //
 // The steps: scan each path (in parallel inside each scan), join several paths under one
-// root cut to the depth limit, stop progress, warn of files met through more paths than they
-// have links, cull by ratio, sort, subtract hardlink-shared sizes, name the joined root
-// "(total)", clear the status line, and write the one product the output mode names
-// (app/write_output.hpp).
+// root cut to the depth limit, stop progress, then the steps every scanning run shares
+// (app/show_scan.hpp): warnings, cull, sort, shared sizes, "(total)", the product.
 //
 // With a minimum ratio the scans already drop what the cull would remove
 // (tree_builder/cull_while_scanning.hpp), with one running total for all the paths, since
@@ -22,18 +20,14 @@
 #include <vector>
 
 #include "app/output_mode.hpp"
-#include "app/shape_tree.hpp"
-#include "app/write_output.hpp"
+#include "app/show_scan.hpp"
 #include "data_tree.hpp"
 #include "data_tree/retain.hpp"
 #include "fs_tree_builder.hpp"
 #include "fs_tree_builder/scan_options.hpp"
-#include "hardlink/excess_paths.hpp"
 #include "hardlink/ignorant.hpp"
-#include "hardlink/subroutines.hpp"
 #include "reporter/error_only_reporter.hpp"
 #include "reporter/error_report.hpp"
-#include "reporter/status_board.hpp"
 #include "tree_builder/cull_while_scanning.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
@@ -102,22 +96,8 @@ Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run()
                   : scan_all(hardlinks_handler, reporter, static_cast<KeepEveryNode*>(nullptr));
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
-  // Warnings, like error lines, are scan findings that --silent-errors keeps quiet.
-  for (const ExcessPaths& excess :
-       HardlinkSubroutines<HardlinksHandler>::settle_link_counts(hardlinks_handler)) {
-    if (!options.silent_errors) GLOBAL_STATUS_BOARD.permanent_message(warning_line(excess));
-  }
-
-  shape_tree(tree, hardlinks_handler, options);
-  if (files.size() > 1) tree.name_mut() = OsStringDisplay{"(total)"};
-
-  GLOBAL_STATUS_BOARD.clear_line(0);
-
-  return std::visit(
-      [&](const auto& mode) {
-        return write_output(mode, std::move(tree), std::move(hardlinks_handler));
-      },
-      output);
+  return show_scan(std::move(tree), std::move(hardlinks_handler), options, files.size() > 1,
+                   output);
 }
 
 }  // namespace vorn

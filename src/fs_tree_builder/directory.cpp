@@ -8,6 +8,7 @@
 #include <tbb/parallel_reduce.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +25,9 @@ namespace {
 constexpr std::size_t kListingBuffer = 64 * 1024;
 // Directories with at least this many entries read their entries' status in parallel.
 constexpr std::size_t kParallelStatus = 256;
+// Directories with at least this many entries may leave their entries' status to the entries'
+// builds (defer_status): smaller ones are read in the time a request for work takes.
+constexpr std::size_t kDeferredStatus = 1024;
 
 struct LinuxDirent64 {
   std::uint64_t d_ino;
@@ -230,6 +234,72 @@ struct Lister {
     return subdirectories;
   }
 
+  // Leaves every entry's status to be read by its build; the descriptor stays for them all.
+  // An entry marked left out is never read nor built: nothing waits for it.
+  static void defer_entries(Directory& dir) {
+    std::size_t unread = 0;
+    for (Entry& e : dir.entries_) {
+      if (e.excluded) continue;
+      e.error = kUnread;
+      ++unread;
+    }
+    dir.deferred_ = true;
+    dir.pending_openings_.store(unread, std::memory_order_relaxed);
+  }
+
+  // Takes the entries given, reads the status of those without one, and leaves out the
+  // subdirectories `keep` refuses among those read here; the directory is open when any
+  // status is to be read.
+  template <class Keep>
+  static void adopt_entries(Directory& dir, const std::vector<AdoptedEntry>& given,
+                            const Keep& keep, std::vector<std::size_t>& left_out,
+                            bool read = true) {
+    std::size_t length = 0;
+    for (const auto& e : given) length += e.name.size() + 1;
+    dir.names_.reserve(length);
+    dir.entries_.reserve(given.size());
+    std::size_t subdirectories = 0;
+    for (std::size_t i = 0; i != given.size(); ++i) {
+      Entry e;
+      e.name_offset = static_cast<std::uint32_t>(dir.names_.size());
+      e.name_length = static_cast<std::uint32_t>(given[i].name.size());
+      dir.names_.append(given[i].name).push_back('\0');
+      if (given[i].metadata) {
+        e.metadata = *given[i].metadata;
+      } else if (read) {
+        e.error = stat_at(dir.fd_, dir.names_.data() + e.name_offset, e.metadata);
+        if constexpr (Keep::kLooksIntoDirectories) {
+          if (e.error == 0 && e.metadata.is_dir &&
+              !keep.keeps_subdirectory(dir.fd_, given[i].name)) {
+            if constexpr (Keep::kMarks) {
+              // Stays, marked, never opened: not a subdirectory to wait for.
+              e.excluded = true;
+              dir.entries_.push_back(e);
+            } else {
+              left_out.push_back(i);
+              dir.names_.resize(e.name_offset);
+            }
+            continue;
+          }
+        }
+      }
+      if (e.error == 0 && e.metadata.is_dir) ++subdirectories;
+      dir.entries_.push_back(e);
+    }
+    // Entries left unread are counted by defer_entries, and keep the descriptor.
+    if (!read) return;
+    dir.pending_openings_.store(subdirectories, std::memory_order_relaxed);
+    if (subdirectories == 0 && dir.fd_ >= 0) {
+      close_descriptor(dir.fd_);
+      dir.fd_ = -1;
+    }
+  }
+
+  static bool reopen(Directory& dir, int& error) {
+    const std::unique_lock lock(dir.fd_mutex_);
+    return dir.reopen_locked(error);
+  }
+
   template <class Keep>
   static void read_entries(Directory& dir, const Keep& keep) {
     const std::size_t n = dir.entries_.size();
@@ -291,6 +361,34 @@ int Directory::open_child(const char* c_name, int& error) const {
     give_up_ancestor_descriptors();
     if (!backoff.wait()) return -1;
   }
+}
+
+void Directory::read_status(std::size_t i) const {
+  Entry& e = entries_[i];
+  const char* name = names_.data() + e.name_offset;
+  Backoff backoff;
+  int error = 0;
+  for (;;) {
+    {
+      const std::shared_lock lock(fd_mutex_);
+      if (fd_ >= 0) {
+        e.error = stat_at(fd_, name, e.metadata);
+        return;
+      }
+    }
+    {
+      const std::unique_lock lock(fd_mutex_);
+      if (fd_ >= 0 || reopen_locked(error)) {
+        e.error = stat_at(fd_, name, e.metadata);
+        return;
+      }
+    }
+    if (!out_of_descriptors(error)) break;
+    give_up_ancestor_descriptors();
+    if (!backoff.wait()) break;
+  }
+  // The directory is gone, or no descriptor came: the entry's status cannot be read.
+  e.error = error;
 }
 
 void Directory::give_up_ancestor_descriptors() const {
@@ -387,7 +485,8 @@ const std::vector<std::uint64_t>* ListedDirectory::parent_filter_state() const {
 }
 
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
-                      const Metadata& metadata, const EntryFilter* filter, LeftOut left_out) {
+                      const Metadata& metadata, const EntryFilter* filter, LeftOut left_out,
+                      bool defer_status) {
   Listing result;
   int error = 0;
   int fd = -1;
@@ -407,9 +506,13 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
   }
   auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
   Lister::start(*dir, fd);
-  auto list = [&](const auto& keep) {
+  auto list = [&]<class Keep>(const Keep& keep) {
     result.list_error = Lister::read_names(*dir, keep);
-    Lister::read_entries(*dir, keep);
+    if (defer_status && !Keep::kLooksIntoDirectories && dir->size() >= kDeferredStatus) {
+      Lister::defer_entries(*dir);
+    } else {
+      Lister::read_entries(*dir, keep);
+    }
   };
   const bool marks = left_out == LeftOut::Marked;
   if (filter == nullptr) {
@@ -418,6 +521,37 @@ Listing open_and_list(const Directory* parent, std::string_view name, const char
     marks ? list(AskFilter<true, true>{*filter}) : list(AskFilter<true, false>{*filter});
   } else {
     marks ? list(AskFilter<false, true>{*filter}) : list(AskFilter<false, false>{*filter});
+  }
+  result.directory = std::move(dir);
+  return result;
+}
+
+Listing adopt_directory(const Directory* parent, std::string_view name, const char* c_name,
+                        const Metadata& metadata, const std::vector<AdoptedEntry>& entries,
+                        const EntryFilter* filter, LeftOut left_out, bool defer_status) {
+  Listing result;
+  auto dir = std::make_unique<Directory>(parent, name, c_name, metadata);
+  const bool to_read = std::any_of(entries.begin(), entries.end(),
+                                   [](const AdoptedEntry& e) { return e.metadata == nullptr; });
+  if (to_read && !Lister::reopen(*dir, result.open_error)) return result;
+  const bool looks = filter != nullptr && filter->looks_into_directories();
+  if (defer_status && !looks &&
+      std::none_of(entries.begin(), entries.end(),
+                   [](const AdoptedEntry& e) { return e.metadata != nullptr; })) {
+    // Entries all still to be read, given by a deferred directory: read by their builds, in
+    // parallel, as where they were listed, however few came. Read here, one after another,
+    // half a large directory would take as long as its whole listing on one thread.
+    Lister::adopt_entries(*dir, entries, KeepAll{}, result.left_out, /*read=*/false);
+    Lister::defer_entries(*dir);
+    result.directory = std::move(dir);
+    return result;
+  }
+  if (looks && left_out == LeftOut::Marked) {
+    Lister::adopt_entries(*dir, entries, AskFilter<true, true>{*filter}, result.left_out);
+  } else if (looks) {
+    Lister::adopt_entries(*dir, entries, AskFilter<true, false>{*filter}, result.left_out);
+  } else {
+    Lister::adopt_entries(*dir, entries, KeepAll{}, result.left_out);
   }
   result.directory = std::move(dir);
   return result;

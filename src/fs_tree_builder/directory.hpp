@@ -24,6 +24,18 @@
 // met during the scan can repeat one, and only an ancestor above that mount root: those few
 // are compared, device and inode. A tree without a mount inside compares nothing; the check
 // is one test per subdirectory.
+//
+// A directory can also be re-created from its place alone (adopt_directory): a chain of
+// names from a path argument, each with its device and inode, and the entries to build. It
+// holds no descriptor then, and the first subdirectory to open re-opens it from the root
+// path, one component at a time, checked as above; the chain answers path(), the ancestor
+// comparisons and the filter's questions as the original did. This is how another process
+// builds part of a directory that one process listed.
+//
+// A scan spread over processes may also defer reading the status of a large directory's
+// entries (open_and_list's `defer_status`): each entry's status is then read by the worker
+// that builds it, so that entries nobody here has started can be given away as names alone.
+// The descriptor then stays until every entry is done, not only every subdirectory.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +52,9 @@ namespace vorn::fs_scan {
 
 // One listed entry: where its name lies in the shared buffer and its status, or the
 // error number of reading its status.
+// Entry::error of an entry whose status is not read yet (a deferred directory).
+inline constexpr int kUnread = -1;
+
 struct Entry {
   Metadata metadata;
   std::uint32_t name_offset = 0;
@@ -63,13 +78,27 @@ class Directory {
         ino_(metadata.ino),
         mount_(parent == nullptr                ? nullptr
                : parent->starts_mount(metadata) ? this
-                                                : parent->mount_) {}
+                                                : parent->mount_),
+        depth_(parent == nullptr ? 0 : parent->depth_ + 1) {}
   Directory(const Directory&) = delete;
   Directory& operator=(const Directory&) = delete;
   ~Directory();
 
   const Directory* parent() const { return parent_; }
   std::string_view name() const { return name_; }
+  // The NUL-terminated name.
+  const char* c_name() const { return c_name_; }
+  DeviceNumber dev() const { return dev_; }
+  std::uint64_t ino() const { return ino_; }
+  // Levels below the path argument: 0 for the root.
+  std::size_t depth() const { return depth_; }
+  // Whether this directory is the root of a mount met below the scan's root.
+  bool is_mount() const { return mount_ == this; }
+  // Whether its entries' statuses are read by their own builds (read_status), each of
+  // which then gives up its hold on the descriptor (release_opening) once done with it.
+  bool deferred() const { return deferred_; }
+  // Reads the status of entry i, which is kUnread; only the worker that builds it calls this.
+  void read_status(std::size_t i) const;
   std::size_t size() const { return entries_.size(); }
   const Entry& entry(std::size_t i) const { return entries_[i]; }
   std::string_view entry_name(std::size_t i) const {
@@ -115,12 +144,15 @@ class Directory {
   // The nearest directory from this one up that is the root of a mount met below the scan's
   // root; null when there is none.
   const Directory* mount_;
+  std::size_t depth_;
+  bool deferred_ = false;
   // Guards fd_: openings below use it shared, closing and re-opening take it exclusively.
   mutable std::shared_mutex fd_mutex_;
   mutable int fd_ = -1;
   mutable std::atomic<std::size_t> pending_openings_{0};
   std::string names_;
-  std::vector<Entry> entries_;
+  // Written after the listing only in a deferred directory, each entry by its own builder.
+  mutable std::vector<Entry> entries_;
   mutable std::vector<std::uint64_t> filter_state_;
 };
 
@@ -129,6 +161,9 @@ struct Listing {
   std::unique_ptr<Directory> directory;  // null when it could not be opened
   int open_error = 0;                    // errno of the failed opening
   int list_error = 0;                    // errno of a failure while reading the listing
+  // For adopt_directory: the places, among the entries given, of those the filter left out
+  // for what they hold; the directory does not hold them.
+  std::vector<std::size_t> left_out;
 };
 
 // What becomes of the names the filter leaves out: gone from the listing, or kept in it marked
@@ -138,10 +173,31 @@ enum class LeftOut { Dropped, Marked };
 // Opens `name` relative to `parent` (relative to the working directory for the root, with
 // `parent` null), lists it and reads the status of every entry that `filter` (when not null)
 // keeps; `metadata` is its status. Counts as the entry's opening for the parent
-// (release_opening), whether it succeeds or not.
+// (release_opening), whether it succeeds or not. With `defer_status`, a directory of many
+// entries is left deferred instead, unless the filter looks into directories.
 Listing open_and_list(const Directory* parent, std::string_view name, const char* c_name,
                       const Metadata& metadata, const EntryFilter* filter,
-                      LeftOut left_out = LeftOut::Dropped);
+                      LeftOut left_out = LeftOut::Dropped, bool defer_status = false);
+
+// One entry of a directory re-created from elsewhere: its name and, when it was read there,
+// its status.
+struct AdoptedEntry {
+  std::string_view name;
+  const Metadata* metadata = nullptr;  // null: read it here
+};
+
+// Re-creates below `parent` (null for the root) the directory `name` (`c_name` the same,
+// NUL-terminated; both must outlive it) whose status is `metadata`, holding `entries` in
+// their order. Entries whose status is given are taken as they are; the others are read here,
+// which opens the directory (from the root path, component by component), and asked of
+// `filter` when it looks into directories, as open_and_list does (what it leaves out dropped or
+// marked), or, with `defer_status`, deferred as there when none has its status, however few they
+// are. When it cannot be opened the directory is
+// null and `open_error` says why.
+Listing adopt_directory(const Directory* parent, std::string_view name, const char* c_name,
+                        const Metadata& metadata, const std::vector<AdoptedEntry>& entries,
+                        const EntryFilter* filter, LeftOut left_out = LeftOut::Dropped,
+                        bool defer_status = false);
 
 // Reads the status of a path without following a final symbolic link; 0 or an errno.
 int read_metadata(const char* path, Metadata& out);

@@ -239,12 +239,14 @@ TEST(Docs, CompletionsOfferNoHiddenAlias) {
   }
 }
 
-TEST(Docs, ManualRendersWithoutWarnings) {
+TEST(Docs, ManualsRenderWithoutWarnings) {
   if (std::system("command -v mandoc >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "mandoc is not installed";
-  const auto report = run_capturing_stdout(std::string("mandoc -T lint -W warning '") +
-                                           VORN_SOURCE_DIR + "/" + kManual.path + "' 2>&1");
-  EXPECT_EQ(report, "");
+  for (const char* page : {kManual.path, "doc/vorn-mpi.1"}) {
+    const auto report = run_capturing_stdout(std::string("mandoc -T lint -W warning '") +
+                                             VORN_SOURCE_DIR + "/" + page + "' 2>&1");
+    EXPECT_EQ(report, "") << page;
+  }
 }
 
 }  // namespace
