@@ -6,16 +6,10 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
-#include <new>
-#include <optional>
-#include <stdexcept>
-
-#include "app/disk_probe.hpp"
-#include "app/json_input.hpp"
 #include "app/large_stack.hpp"
-#include "app/ncdu_input.hpp"
 #include "app/overlapping_paths.hpp"
 #include "app/run_options.hpp"
+#include "app/run_steps.hpp"
 #include "app/worker_pool.hpp"
 #include "mpi/collective.hpp"
 #include "mpi/run_mpi_scan.hpp"
@@ -23,28 +17,6 @@
 
 namespace vorn::mpi {
 namespace {
-
-// The pool size --threads asks for on this rank; each rank probes its own disks, and only
-// rank 0 says so, as one process would.
-std::optional<std::size_t> requested_threads(const Args& args, bool first) {
-  switch (args.threads.kind) {
-    case Threads::Auto:
-      if (should_limit_to_one_thread(args.files)) {
-        if (first) {
-          write_all(STDERR_FILENO,
-                    "warning: HDD detected, the thread limit will be set to 1\n"
-                    "hint: You can pass --threads=max disable this behavior\n");
-        }
-        return 1;
-      }
-      return std::nullopt;
-    case Threads::Max:
-      return std::nullopt;
-    case Threads::Fixed:
-      return args.threads.count;
-  }
-  return std::nullopt;
-}
 
 // mpirun binds each rank of a job of one or two ranks to one core unless told otherwise,
 // which leaves a pool of threads one processor to share; rank 0 says so once.
@@ -59,55 +31,23 @@ void warn_of_one_processor(const Args& args) {
                                        online));
 }
 
-template <class F>
-Expected<void, RuntimeError> without_allocation_failure(F&& work) {
-  try {
-    return work();
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return unexpected(RuntimeError{OtherFailure{"Out of memory"}});
-}
-
 }  // namespace
 
 Expected<void, RuntimeError> MpiApp::run() && {
   const bool first = world_rank() == 0;
-  Expected<void, RuntimeError> result;
-  if (args_.json_input) {
-    // Nothing to spread: rank 0 reads the document and draws it as one process does.
-    if (!first) return result;
-    if (!args_.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
-    const ChartOutput chart = chart_output(args_);
-    mallopt(M_ARENA_MAX, 1);
-    run_with_large_stack([&] {
-      WorkerPool pool(std::nullopt);
-      pool.run([&] { result = without_allocation_failure([&] { return run_json_input(chart); }); });
-    });
-    return result;
-  }
-  if (args_.ncdu_input) {
-    // Nor here: rank 0 reads the export and draws it as one process does.
-    if (!first) return result;
-    if (!args_.files.empty()) {
-      return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
-    }
-    const ChartOutput chart = chart_output(args_);
-    const ScanOptions options = scan_options(args_);
-    run_with_large_stack([&] {
-      WorkerPool pool(std::nullopt);
-      pool.run([&] {
-        result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
-      });
-    });
-    return result;
+  if (reads_input(args_)) {
+    // Nothing to spread: rank 0 reads standard input and draws it as one process does.
+    if (!first) return {};
+    return run_input(args_);
   }
 
+  Expected<void, RuntimeError> result;
   // As in vorn: large blocks go back to the system when freed (app.cpp).
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const OutputMode output = output_mode(args_);
   const ScanOptions options = scan_options(args_);
   if (first) warn_of_one_processor(args_);
+  // Each rank probes its own disks; only rank 0 says so, as one process would.
   const auto threads = requested_threads(args_, first);
   run_with_large_stack([&] {
     WorkerPool pool(threads);
