@@ -31,7 +31,9 @@ Expected<void, RuntimeError> without_allocation_failure(F&& work) {
 }
 
 // Whether the run reads standard input (--json-input or --ncdu-input) instead of scanning.
-inline bool reads_input(const Args& args) { return args.json_input || args.ncdu_input; }
+inline bool reads_input(const Args& args) {
+  return args.json_input || args.ncdu_input;
+}
 
 // The whole run of --json-input or --ncdu-input: the document or export read from standard
 // input and drawn. Path arguments beside it are refused.

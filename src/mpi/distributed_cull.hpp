@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "tree_builder/cull_while_scanning.hpp"
 #include "util/size.hpp"
 
 namespace vorn::mpi {
@@ -32,15 +33,7 @@ class DistributedCull {
   bool drops(S size) const { return threshold() > size.as_f32(); }
 
   // Adds sizes met for the first time on this rank.
-  void add(S amount) {
-    std::uint64_t seen = met_.load(std::memory_order_relaxed);
-    std::uint64_t sum = 0;
-    do {
-      if (__builtin_add_overflow(seen, amount.get(), &sum)) {
-        sum = std::numeric_limits<std::uint64_t>::max();
-      }
-    } while (!met_.compare_exchange_weak(seen, sum, std::memory_order_relaxed));
-  }
+  void add(S amount) { add_saturating(met_, amount.get()); }
 
   // This rank's part so far.
   std::uint64_t met() const { return met_.load(std::memory_order_relaxed); }

@@ -27,6 +27,16 @@
 
 namespace vorn {
 
+// Adds `amount` to a running total shared by threads, stopping at 2^64 - 1 instead of
+// wrapping.
+inline void add_saturating(std::atomic<std::uint64_t>& total, std::uint64_t amount) {
+  std::uint64_t seen = total.load(std::memory_order_relaxed);
+  std::uint64_t sum = 0;
+  do {
+    if (__builtin_add_overflow(seen, amount, &sum)) sum = std::numeric_limits<std::uint64_t>::max();
+  } while (!total.compare_exchange_weak(seen, sum, std::memory_order_relaxed));
+}
+
 // The builder's default: every node is kept, nothing is counted.
 struct KeepEveryNode {
   static constexpr bool kCulls = false;
@@ -46,15 +56,7 @@ class CullWhileScanning {
   bool drops(S size) const { return threshold() > size.as_f32(); }
 
   // Adds sizes met for the first time: each entry is added once, by one finished directory.
-  void add(S amount) {
-    std::uint64_t seen = met_.load(std::memory_order_relaxed);
-    std::uint64_t sum = 0;
-    do {
-      if (__builtin_add_overflow(seen, amount.get(), &sum)) {
-        sum = std::numeric_limits<std::uint64_t>::max();
-      }
-    } while (!met_.compare_exchange_weak(seen, sum, std::memory_order_relaxed));
-  }
+  void add(S amount) { add_saturating(met_, amount.get()); }
 
   // Whether every drop so far is one the final cull of a tree of this total makes too. False
   // only when the sum has wrapped.
