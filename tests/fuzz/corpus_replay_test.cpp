@@ -33,6 +33,21 @@ const std::uint8_t* bytes(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
+// valid_* must be accepted, bad_* refused, and a refusal always carries a message.
+template <class Outcome>
+void expect_named_outcome(const std::filesystem::path& file, const Outcome& outcome) {
+  const auto name = file.filename().string();
+  if (name.starts_with("valid_")) {
+    EXPECT_TRUE(outcome.accepted) << outcome.message;
+  }
+  if (name.starts_with("bad_")) {
+    EXPECT_FALSE(outcome.accepted);
+  }
+  if (!outcome.accepted) {
+    EXPECT_NE(outcome.message, "");
+  }
+}
+
 // Files named valid_* must be read and drawn, bad_* refused; anything a fuzzer added must
 // at least end in one of the two, a refusal always with a message, and the run's reader
 // must agree.
@@ -44,16 +59,7 @@ TEST(FuzzCorpus, EveryDocumentIsDrawnOrRefusedWithAMessage) {
     const auto data = contents(file);
     const auto outcome = fuzz::json_document(bytes(data), data.size());
     EXPECT_EQ(outcome.disagreement, "");
-    const auto name = file.filename().string();
-    if (name.starts_with("valid_")) {
-      EXPECT_TRUE(outcome.accepted) << outcome.message;
-    }
-    if (name.starts_with("bad_")) {
-      EXPECT_FALSE(outcome.accepted);
-    }
-    if (!outcome.accepted) {
-      EXPECT_NE(outcome.message, "");
-    }
+    expect_named_outcome(file, outcome);
   }
 }
 
@@ -64,16 +70,7 @@ TEST(FuzzCorpus, EveryExportIsDrawnOrRefusedWithAMessage) {
     SCOPED_TRACE(file.filename().string());
     const auto data = contents(file);
     const auto outcome = fuzz::ncdu_export(bytes(data), data.size());
-    const auto name = file.filename().string();
-    if (name.starts_with("valid_")) {
-      EXPECT_TRUE(outcome.accepted) << outcome.message;
-    }
-    if (name.starts_with("bad_")) {
-      EXPECT_FALSE(outcome.accepted);
-    }
-    if (!outcome.accepted) {
-      EXPECT_NE(outcome.message, "");
-    }
+    expect_named_outcome(file, outcome);
   }
 }
 
