@@ -196,28 +196,35 @@ class ChartText {
     return kNone;
   }
 
+  // Child i of `from` opened for a walk, when its row fits the tree column; its shown name and
+  // width in `name` and `width`.
+  std::optional<Open> open_child(Walk& walk, const Open& from, std::size_t i,
+                                 std::string_view& name, std::size_t& width) const {
+    const Node& child = from.node->children()[i];
+    const std::size_t depth = from.depth + 1;
+    if (!fits(child, depth, walk.scratch, name, width)) return std::nullopt;
+    return Open{.node = &child,
+                .depth = depth,
+                .last_fit = last_fit(child, depth),
+                .skeleton_length = walk.skeleton.size(),
+                .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size())};
+  }
+
   // Child i of `parent` and its subtree, top-down: a node's line, then its children's.
   void top_down(Walk& walk, const Open& parent, std::size_t index, std::string& out) const {
     auto& stack = walk.stack;
     stack.clear();
     const auto visit = [&](const Open& from, std::size_t i) {
-      const Node& child = from.node->children()[i];
-      const std::size_t depth = from.depth + 1;
       std::string_view name;
       std::size_t width = 0;
-      if (!fits(child, depth, walk.scratch, name, width)) return;
-      const std::size_t child_last_fit = last_fit(child, depth);
-      write_line(child, depth, i == from.last_fit, child_last_fit != kNone, walk.skeleton,
-                 from.kids_ancestors, name, width, out);
-      if (child_last_fit == kNone) return;
-      const auto position = sibling_position(i, from.node->children().size());
-      stack.push_back(
-          Open{.node = &child,
-               .depth = depth,
-               .last_fit = child_last_fit,
-               .skeleton_length = walk.skeleton.size(),
-               .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size())});
-      walk.skeleton += skeleton_piece(position);
+      auto child = open_child(walk, from, i, name, width);
+      if (!child) return;
+      write_line(*child->node, child->depth, i == from.last_fit, child->last_fit != kNone,
+                 walk.skeleton, from.kids_ancestors, name, width, out);
+      if (child->last_fit == kNone) return;
+      const auto piece = skeleton_piece(sibling_position(i, from.node->children().size()));
+      stack.push_back(*child);  // may move `from`, which is not used after it
+      walk.skeleton += piece;
     };
     visit(parent, index);
     while (!stack.empty()) {
@@ -237,22 +244,15 @@ class ChartText {
     auto& stack = walk.stack;
     stack.clear();
     const auto enter = [&](const Open& from, std::size_t i) {
-      const Node& child = from.node->children()[i];
-      const std::size_t depth = from.depth + 1;
-      std::string_view name;
+      std::string_view name;  // written when the node closes, its children drawn
       std::size_t width = 0;
-      if (!fits(child, depth, walk.scratch, name, width)) return;
-      const std::size_t child_last_fit = last_fit(child, depth);
-      const auto position = sibling_position(i, from.node->children().size());
-      stack.push_back(
-          Open{.node = &child,
-               .depth = depth,
-               .last_fit = child_last_fit,
-               .skeleton_length = walk.skeleton.size(),
-               .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size()),
-               .next = child_last_fit == kNone ? 0 : child_last_fit + 1,
-               .last_shown = i == from.last_fit});
-      walk.skeleton += skeleton_piece(position);
+      auto child = open_child(walk, from, i, name, width);
+      if (!child) return;
+      child->next = child->last_fit == kNone ? 0 : child->last_fit + 1;
+      child->last_shown = i == from.last_fit;
+      const auto piece = skeleton_piece(sibling_position(i, from.node->children().size()));
+      stack.push_back(*child);  // may move `from`, which is not used after it
+      walk.skeleton += piece;
     };
     enter(parent, index);
     while (!stack.empty()) {
