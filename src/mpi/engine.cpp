@@ -13,6 +13,7 @@
 
 #include "mpi/fragment.hpp"
 #include "mpi/mailbox.hpp"
+#include "mpi/unit_ledger.hpp"
 #include "mpi/wire.hpp"
 #include "reporter/status_board.hpp"
 
@@ -63,8 +64,10 @@ struct Engine::State {
   void report(Clock::time_point now);
   bool advance_stop();
   void answer(int thief);
-  // Rank 0: a unit named or arrived; the scan is over when none is only one of the two.
-  void note(const UnitKey& key, std::uint8_t what);
+  // Rank 0: ends the scan once the ledger says every unit is in.
+  void finish_if_over() {
+    if (ledger.over()) release();
+  }
   void release() {
     if (!released.exchange(true, std::memory_order_acq_rel)) arena.enqueue(std::move(sentinel));
   }
@@ -91,11 +94,7 @@ struct Engine::State {
   // pipeline thread the units its builds gave away.
   std::mutex units_mutex;
   Fragments fragments;
-  std::unordered_map<UnitKey, std::uint8_t, UnitKeyHash> seen;  // kNamed | kArrived
-  std::size_t unmatched = 0;
-  bool builds_finished = false;
-  static constexpr std::uint8_t kNamed = 1;
-  static constexpr std::uint8_t kArrived = 2;
+  UnitLedger ledger;
 
   // Communication thread only.
   bool stopping = false;
@@ -195,9 +194,9 @@ void Engine::State::handle(Message& m) {
       const auto header = decode_fragment_header(m.bytes, payload);
       if (!header) malformed_message();
       const std::lock_guard lock(units_mutex);
-      for (const UnitKey& key : header->given) note(key, kNamed);
+      ledger.fragment(header->key, header->given);
       fragments.emplace(header->key, std::move(m.bytes));
-      note(header->key, kArrived);
+      finish_if_over();
       return;
     }
     case kReport: {
@@ -348,16 +347,6 @@ bool Engine::State::advance_stop() {
   return false;
 }
 
-void Engine::State::note(const UnitKey& key, std::uint8_t what) {
-  std::uint8_t& state = seen[key];
-  const bool was_unmatched = state == kNamed || state == kArrived;
-  state |= what;
-  const bool is_unmatched = state == kNamed || state == kArrived;
-  if (is_unmatched && !was_unmatched) ++unmatched;
-  if (!is_unmatched && was_unmatched) --unmatched;
-  if (builds_finished && unmatched == 0) release();
-}
-
 Engine::Engine(Registry& registry, tbb::task_arena arena, EngineHooks hooks)
     : state_(std::make_unique<State>(registry, arena, std::move(hooks))) {
   State* s = state_.get();
@@ -399,9 +388,8 @@ Counters Engine::remote_counters() const {
 void Engine::builds_done(const std::vector<UnitKey>& given) {
   State& s = *state_;
   const std::lock_guard lock(s.units_mutex);
-  s.builds_finished = true;
-  for (const UnitKey& key : given) s.note(key, State::kNamed);
-  if (s.unmatched == 0) s.release();
+  s.ledger.builds_done(given);
+  s.finish_if_over();
 }
 
 void Engine::serve() {
