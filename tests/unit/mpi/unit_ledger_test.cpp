@@ -9,7 +9,9 @@
 namespace vorn::mpi {
 namespace {
 
-constexpr UnitKey k(std::uint64_t rank, std::uint64_t id) { return {.rank = rank, .id = id}; }
+constexpr UnitKey k(std::uint64_t rank, std::uint64_t id) {
+  return {.rank = rank, .id = id};
+}
 
 TEST(UnitLedger, OverOnlyWhenEveryUnitNamedHasArrived) {
   UnitLedger ledger;
