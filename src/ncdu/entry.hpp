@@ -38,6 +38,8 @@ struct EntryFacts {
   // repeats one of its ancestors and was not entered.
   bool read_error = false;
   Exclusion excluded = Exclusion::None;
+
+  friend bool operator==(const EntryFacts&, const EntryFacts&) = default;
 };
 
 static_assert(sizeof(EntryFacts) == 40);
@@ -45,6 +47,8 @@ static_assert(sizeof(EntryFacts) == 40);
 struct ExportName {
   OsStringDisplay name;
   EntryFacts facts;
+
+  friend bool operator==(const ExportName&, const ExportName&) = default;
 };
 
 }  // namespace vorn::ncdu

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,13 +101,10 @@ TEST(TreeCodec, ExportNamesKeepEveryFact) {
   ExportTree back;
   ASSERT_TRUE(read_tree(in, back));
   EXPECT_TRUE(in.at_end());
-  auto same = [](const ncdu::ExportName& a, const ncdu::ExportName& b) {
-    return a.name == b.name && std::memcmp(&a.facts, &b.facts, sizeof a.facts) == 0;
-  };
-  EXPECT_TRUE(same(back.name(), tree.name()));
+  EXPECT_EQ(back.name(), tree.name());
   ASSERT_EQ(back.children().size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_TRUE(same(back.children()[i].name(), tree.children()[i].name())) << i;
+    EXPECT_EQ(back.children()[i].name(), tree.children()[i].name()) << i;
     EXPECT_EQ(back.children()[i].size(), tree.children()[i].size());
   }
 
