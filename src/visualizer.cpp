@@ -10,8 +10,8 @@ std::string Visualizer<Name, S>::text() const {
 }
 
 template <class Name, Size S>
-bool Visualizer<Name, S>::write_text(const ChartSink& sink) const {
-  return lean_chart_write(*this, sink);
+bool Visualizer<Name, S>::write_text(const ChartSink& sink, ChartFit* fit) const {
+  return lean_chart_write(*this, sink, fit);
 }
 
 template struct Visualizer<OsStringDisplay, Bytes>;

@@ -8,6 +8,7 @@
 #include "data_tree.hpp"
 #include "util/bytes_format.hpp"
 #include "util/os_string_display.hpp"
+#include "visualizer/chart_fit.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {
@@ -38,8 +39,9 @@ struct Visualizer {
   // the same lines reversed (root last) with BottomUp.
   std::string text() const;
   // text() handed to `sink` in pieces of whole lines as it is made, so the chart of a large
-  // tree is never held whole; false when the sink stopped it.
-  bool write_text(const ChartSink& sink) const;
+  // tree is never held whole; false when the sink stopped it. `fit`, when given, tells how the
+  // chart fitted its width (nothing is written when not even the root fits).
+  bool write_text(const ChartSink& sink, ChartFit* fit = nullptr) const;
 };
 
 extern template struct Visualizer<OsStringDisplay, Bytes>;

@@ -14,6 +14,10 @@
 
 namespace vorn {
 
+void warn(std::string_view line) {
+  write_all(STDERR_FILENO, std::string(line) + "\n");
+}
+
 Expected<void, RuntimeError> write_chart(std::string_view text) {
   const int e = write_fully(STDOUT_FILENO, text);
   if (e == 0 || e == EPIPE) return {};

@@ -65,6 +65,7 @@ struct LineWidths {
   std::size_t size;
   std::size_t tree;
   std::size_t bar;
+  std::size_t deepest = kEveryLevel;  // rows deeper than this are left out
 };
 
 // The chart as par_write_ordered makes it. A row is shown when its name fits and its parent is
@@ -178,7 +179,7 @@ class ChartText {
 
   bool fits(const Node& node, std::size_t depth, std::string& scratch, std::string_view& name,
             std::size_t& width) const {
-    if (2 * depth + 3 > widths_.max_tree_width) return false;
+    if (depth > widths_.deepest || 2 * depth + 3 > widths_.max_tree_width) return false;
     name = shown_name(node.name(), visualizer_.escape_control_characters, scratch);
     return fit_and_measure(name, scratch, depth, widths_.max_tree_width, width);
   }
@@ -186,7 +187,10 @@ class ChartText {
   // The last child of `node` (at `depth`) that fits, or kNone.
   std::size_t last_fit(const Node& node, std::size_t depth) const {
     const auto& children = node.children();
-    if (children.empty() || 2 * (depth + 1) + 3 > widths_.max_tree_width) return kNone;
+    if (children.empty() || depth + 1 > widths_.deepest ||
+        2 * (depth + 1) + 3 > widths_.max_tree_width) {
+      return kNone;
+    }
     std::string scratch;
     std::string_view name;
     std::size_t width = 0;
@@ -313,21 +317,59 @@ class ChartText {
   LineWidths widths_;
 };
 
-// The widest size text of any row, shown or not.
-template <class Name, Size S>
-std::size_t size_column_width(const Visualizer<Name, S>& visualizer) {
-  return par_fold(
-      visualizer.data_tree, std::size_t{0},
-      [&](const DataTree<Name, S>& node, std::size_t) {
-        return chart_text(node.size(), visualizer.bytes_format).size();
-      },
-      [](std::size_t a, std::size_t b) { return std::max(a, b); });
+// What the layout needs of every row, shown or not: the widest size text, the deepest row and
+// the widest tree column any row needs to be shown (row_need).
+struct RowsMeasure {
+  std::size_t size_width = 0;
+  std::size_t deepest = 0;
+  std::size_t need = 0;
+};
+
+// The display width of a name up to 4 columns: all row_need looks at.
+std::size_t width_up_to_four(std::string_view name) {
+  const auto prefix = prefix_within_width(name, 4);
+  return prefix.size() < name.size() ? 4 : display_width(prefix);
 }
 
-// The widest slice of a row that fits a tree column of at most max_width, even of a row left
-// out with its parent. No row deeper than the width allows is looked at.
+template <class Name>
+std::size_t name_need(const Name& name, bool escape, std::size_t depth) {
+  std::string scratch;
+  return row_need(depth, width_up_to_four(shown_name(name, escape, scratch)));
+}
+
 template <class Name, Size S>
-std::size_t widest_fitting_slice(const Visualizer<Name, S>& visualizer, std::size_t max_width) {
+RowsMeasure measure_rows(const Visualizer<Name, S>& visualizer) {
+  return par_fold(
+      visualizer.data_tree, RowsMeasure{},
+      [&](const DataTree<Name, S>& node, std::size_t depth) {
+        return RowsMeasure{
+            .size_width = chart_text(node.size(), visualizer.bytes_format).size(),
+            .deepest = depth,
+            .need = name_need(node.name(), visualizer.escape_control_characters, depth)};
+      },
+      [](const RowsMeasure& a, const RowsMeasure& b) {
+        return RowsMeasure{.size_width = std::max(a.size_width, b.size_width),
+                           .deepest = std::max(a.deepest, b.deepest),
+                           .need = std::max(a.need, b.need)};
+      });
+}
+
+// The greatest row_need of the rows down to `deepest`.
+template <class Name, Size S>
+std::size_t rows_need(const Visualizer<Name, S>& visualizer, std::size_t deepest) {
+  return par_fold(
+      visualizer.data_tree, std::size_t{0},
+      [&](const DataTree<Name, S>& node, std::size_t depth) {
+        return name_need(node.name(), visualizer.escape_control_characters, depth);
+      },
+      [](std::size_t a, std::size_t b) { return std::max(a, b); }, deepest);
+}
+
+// The widest slice of a row down to `deepest` that fits a tree column of at most max_width,
+// even of a row left out with its parent. No row deeper than the width allows is looked at.
+template <class Name, Size S>
+std::size_t widest_fitting_slice(const Visualizer<Name, S>& visualizer, std::size_t max_width,
+                                 std::size_t deepest) {
   if (max_width < 3) return 0;
   return par_fold(
       visualizer.data_tree, std::size_t{0},
@@ -338,23 +380,32 @@ std::size_t widest_fitting_slice(const Visualizer<Name, S>& visualizer, std::siz
         if (!fit_and_measure(name, scratch, depth, max_width, width)) return 0;
         return 2 * depth + 3 + width;
       },
-      [](std::size_t a, std::size_t b) { return std::max(a, b); }, (max_width - 3) / 2);
+      [](std::size_t a, std::size_t b) { return std::max(a, b); },
+      std::min((max_width - 3) / 2, deepest));
 }
 
-// Lays the chart out (column_layout.hpp) and hands its text to `sink`.
+// Lays the chart out (column_layout.hpp), tells `fit` how it fits its width and, when any row
+// fits, hands its text to `sink`.
 template <class Name, Size S>
-bool lean_chart(const Visualizer<Name, S>& visualizer, const TextSink& sink) {
-  const std::size_t size_width = size_column_width(visualizer);
-  std::size_t max_tree_width = 0;
-  const auto layout =
-      lay_out_columns(visualizer.column_width_distribution, size_width, [&](std::size_t max_width) {
-        max_tree_width = max_width;
-        return widest_fitting_slice(visualizer, max_width);
+bool lean_chart(const Visualizer<Name, S>& visualizer, const TextSink& sink, ChartFit* fit) {
+  const RowsMeasure rows = measure_rows(visualizer);
+  const auto laid_out = lay_out_chart(
+      visualizer.column_width_distribution, rows.size_width, rows.deepest,
+      [&](std::size_t deepest) {
+        return deepest >= rows.deepest ? rows.need : rows_need(visualizer, deepest);
+      },
+      [&](std::size_t max_width, std::size_t deepest) {
+        return widest_fitting_slice(visualizer, max_width, deepest);
       });
-  const LineWidths widths{.max_tree_width = max_tree_width,
-                          .size = size_width,
-                          .tree = layout.tree_column_width,
-                          .bar = layout.bar_width};
+  const ChartFit outcome = chart_fit(visualizer.column_width_distribution, laid_out);
+  if (fit != nullptr) *fit = outcome;
+  const auto* layout = std::get_if<ChartLayout>(&laid_out);
+  if (layout == nullptr) return true;
+  const LineWidths widths{.max_tree_width = layout->columns.max_tree_width,
+                          .size = rows.size_width,
+                          .tree = layout->columns.tree_column_width,
+                          .bar = layout->columns.bar_width,
+                          .deepest = layout->deepest};
   if (visualizer.direction == Direction::TopDown) {
     return par_write_ordered(visualizer.data_tree,
                              ChartText<Name, S, Direction::TopDown>(visualizer, widths), sink);
@@ -368,21 +419,24 @@ bool lean_chart(const Visualizer<Name, S>& visualizer, const TextSink& sink) {
 template <class Name, Size S>
 std::string lean_chart_text(const Visualizer<Name, S>& visualizer) {
   std::string out;
-  lean_chart(visualizer, [&](std::string_view piece) {
-    out += piece;
-    return true;
-  });
+  lean_chart(
+      visualizer,
+      [&](std::string_view piece) {
+        out += piece;
+        return true;
+      },
+      nullptr);
   return out;
 }
 
 template <class Name, Size S>
-bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink) {
-  return lean_chart(visualizer, sink);
+bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink, ChartFit* fit) {
+  return lean_chart(visualizer, sink, fit);
 }
 
 #define VORN_LEAN_CHART(Name, S)                                    \
   template std::string lean_chart_text(const Visualizer<Name, S>&); \
-  template bool lean_chart_write(const Visualizer<Name, S>&, const ChartSink&);
+  template bool lean_chart_write(const Visualizer<Name, S>&, const ChartSink&, ChartFit*);
 VORN_LEAN_CHART(OsStringDisplay, Bytes)
 VORN_LEAN_CHART(OsStringDisplay, Blocks)
 VORN_LEAN_CHART(std::string, Bytes)

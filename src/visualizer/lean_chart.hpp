@@ -29,8 +29,9 @@ template <class Name, Size S>
 std::string lean_chart_text(const Visualizer<Name, S>& visualizer);
 
 // The same text handed to `sink` in order, in pieces of whole lines (a couple of thousand), so
-// that the whole chart is never held; false as soon as the sink returns false.
+// that the whole chart is never held; false as soon as the sink returns false. `fit` (when not
+// null) is told how the chart fitted its width before anything is written.
 template <class Name, Size S>
-bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink);
+bool lean_chart_write(const Visualizer<Name, S>& visualizer, const ChartSink& sink, ChartFit* fit);
 
 }  // namespace vorn

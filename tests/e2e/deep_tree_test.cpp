@@ -21,6 +21,11 @@ using test::TempTree;
 // 3000 levels of "d/": a path of 6000 bytes, beyond what the system resolves.
 constexpr int kLevels = 3000;
 
+// What a chart of 60 columns says of the 3002 levels it cannot show all of.
+const std::string kLevelsLeftOut =
+    "warning: 60 columns hold 21 of the chart's 3002 levels, and the deeper ones are left out: "
+    "every level needs 6022 (--total-width=6022, or --max-depth=21 to stop there)\n";
+
 class DeepTree : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,7 +46,7 @@ TEST_F(DeepTree, ChartWithSharedFileAtTheBottom) {
   const auto r = scan_both_ways(
       test::exact_chart({"--min-ratio=0", "--max-depth=inf", "--deduplicate-hardlinks", "r"}),
       tree_.root());
-  EXPECT_EQ(r.err, "\r\r");
+  EXPECT_EQ(r.err, "\r\r" + kLevelsLeftOut);
   EXPECT_EQ(r.status, 0);
   const std::string total = std::to_string(4096 * (kLevels + 1) + 10);
   EXPECT_NE(r.out.find("\n" + total + " ┌─┴r"), std::string::npos);
@@ -67,7 +72,7 @@ TEST_F(DeepTree, JsonDocumentReadsBackToTheScansChart) {
   // Read back, it draws the scan's chart; a chart read back ends its summary with one more
   // line feed than a scan's.
   const auto back = run_vorn({"--json-input", "--bytes-format=plain", "--total-width=60"}, r.out);
-  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.err, kLevelsLeftOut);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.out, chart.out + "\n");
 }
@@ -87,7 +92,7 @@ TEST_F(DeepTree, NcduExportReadsBackToTheScansChart) {
   auto read = options;
   read.push_back("--ncdu-input");
   const auto back = run_vorn(read, r.out);
-  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.err, kLevelsLeftOut);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.out, chart.out);
 }

@@ -32,6 +32,15 @@ std::string without_status_erasing(std::string err) {
   return err;
 }
 
+// The one line a chart too narrow for every level of a chain writes, or nothing when it shows
+// them all.
+std::string levels_warning(const std::string& err) {
+  const auto text = without_status_erasing(err);
+  const bool one_line = text.starts_with("warning: ") && text.find('\n') == text.size() - 1 &&
+                        text.find("levels, and the deeper ones are left out") != std::string::npos;
+  return one_line ? "one levels warning" : text;
+}
+
 TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   test::TempTree t;
   ::close(t.chain("", {.levels = 5000, .name = "chain"}));
@@ -47,7 +56,8 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
     const auto r = run_vorn(args);
     SCOPED_TRACE(::testing::PrintToString(mode));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(without_status_erasing(r.err), "");
+    // Every level of the chain takes more than the width: the chart says so.
+    EXPECT_EQ(levels_warning(r.err), mode == everything ? "one levels warning" : "");
     EXPECT_EQ(test::chart_total(r.out), expected);
     if (mode == everything) full_chart = r.out;
   }
@@ -60,7 +70,7 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   // Read back, the document draws the chart of the whole tree.
   const auto back = run_vorn({"--json-input", "--total-width=100"}, json.out);
   EXPECT_EQ(back.status, 0);
-  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(levels_warning(back.err), "one levels warning");
   EXPECT_EQ(back.out, full_chart);
 }
 
@@ -353,7 +363,7 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
     const auto r = run_vorn(args);
     SCOPED_TRACE(::testing::PrintToString(mode));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(without_status_erasing(r.err), "");
+    EXPECT_EQ(levels_warning(r.err), mode == everything ? "one levels warning" : "");
     if (mode == everything) full_chart = r.out;
     const auto lines = test::lines_of(r.out);
     ASSERT_FALSE(lines.empty());
@@ -379,7 +389,7 @@ TEST(HostileHeavy, HundredThousandLevelsAreMeasuredExactlyInEveryMode) {
   // Read back, the document draws the scan's chart of the whole tree.
   const auto back = run_vorn({"--json-input"}, json.out);
   EXPECT_EQ(back.status, 0);
-  EXPECT_EQ(without_status_erasing(back.err), "");
+  EXPECT_EQ(levels_warning(back.err), "one levels warning");
   EXPECT_EQ(back.out, full_chart);
   test::comparison_row("100,000-level chain, --json-output then --json-input",
                        "status " + std::to_string(back.status) +

@@ -41,7 +41,10 @@ check_document() {
   local ok=1
   [ "$status" -eq "$expected" ] || ok=0
   if [ "$expected" -eq 0 ]; then
-    [ -s "$log.out" ] && [ ! -s "$log.err" ] || ok=0
+    # A chain too deep for the width is drawn as far as it fits, with one line that says so.
+    [ -s "$log.out" ] || ok=0
+    [ ! -s "$log.err" ] || { [ "$(wc -l <"$log.err")" -eq 1 ] &&
+      grep -q '^warning: .* levels, and the deeper ones are left out' "$log.err"; } || ok=0
   else
     [ ! -s "$log.out" ] && grep -q "$message" "$log.err" || ok=0
   fi

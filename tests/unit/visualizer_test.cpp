@@ -103,12 +103,6 @@ TEST(Visualizer, TreeColumnThatTakesTheWholeWidthLeavesOneBarColumn) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST(Visualizer, NoLinesWhenEveryRowIsLeftOut) {
-  const auto tree = node("(total)", 0, {leaf("a", 1)});
-  EXPECT_EQ(chart(tree, components(6, 10)).text(), "");
-  EXPECT_TRUE(text_lines(chart(tree, components(6, 10))).empty());
-}
-
 TEST(Visualizer, RootOfSizeZeroDrawsBlankBars) {
   const auto tree = node("r", 0, {leaf("a", 0)});
   const auto lines = text_lines(chart(tree, components(20, 5)));
@@ -133,16 +127,55 @@ TEST(Visualizer, SharesOfHugeSizesAreExact) {
   EXPECT_EQ(lines[1], " 9223.4P   └──a│" + full(5) + "     │ 50%");
 }
 
-TEST(Visualizer, DeepChainShowsOnlyTheLevelsThatFit) {
+TEST(Visualizer, DeepChainShowsTheLevelsThatFitAndSaysSo) {
   constexpr std::size_t kDepth = 100000;
   const Tree deep = chain(kDepth);
-  const auto lines = text_lines(chart(deep, total(150)));
-  // Sizes up to "100.0K" (6 columns) leave a tree column of at most 133: a row at depth n
-  // named "d" needs 2n + 4 columns, so depths 0 to 64 are shown.
-  ASSERT_EQ(lines.size(), 65u);
+  const auto visualizer = chart(deep, total(150));
+  ChartFit fit;
+  std::string text;
+  visualizer.write_text(
+      [&](std::string_view piece) {
+        text += piece;
+        return true;
+      },
+      &fit);
+  EXPECT_EQ(text, visualizer.text());
+  const auto lines = text_lines(visualizer);
+  // Sizes up to "100.0K" (6 columns) and a bar of one column leave a tree column of 136: a row
+  // at depth n named "d" needs 2n + 4 columns, so depths 0 to 66 are shown, every one of them.
+  ASSERT_EQ(lines.size(), 67u);
   EXPECT_TRUE(lines[0].starts_with("100.0K └─┬d  ")) << lines[0];
-  EXPECT_TRUE(lines[64].starts_with(" 99.9K " + times(64, "  ") + "└──d│")) << lines[64];
+  EXPECT_TRUE(lines[66].starts_with(" 99.9K " + times(66, "  ") + "└──d│█│")) << lines[66];
   for (const auto& line : lines) EXPECT_EQ(display_width(line), 150u);
+  EXPECT_EQ(fit.kind, ChartFit::Kind::LevelsLeftOut);
+  EXPECT_EQ(fit.message,
+            "150 columns hold 67 of the chart's 100001 levels, and the deeper ones are left out: "
+            "every level needs 200018 (--total-width=200018, or --max-depth=67 to stop there)");
+}
+
+// Where names cut to "..." can show every row, the tree column takes what the deepest row
+// needs from the bar; where even the root does not fit, nothing is drawn.
+TEST(Visualizer, NarrowWidthsCutNamesAndBarsBeforeRows) {
+  const auto tree = node("r", 0, {node("alpha", 0, {leaf("betamax", 600)}), leaf("gamma", 400)});
+  // The first layout gives the tree column 9 columns, too few for any row at depth 2; "b..."
+  // needs 11.
+  EXPECT_EQ(text_lines(chart(tree, total(26))), (Lines{
+                                                    "  1.0K └─┬r       │██│100%",
+                                                    "600      ├─┬alpha │█ │ 60%",
+                                                    "600      │ └──b...│█ │ 60%",
+                                                    "400      └──gamma │█ │ 40%",
+                                                }));
+  const auto root = node("(total)", 0, {tree});
+  for (const auto& width : {total(20), components(6, 10)}) {
+    ChartFit fit;
+    EXPECT_TRUE(chart(root, width).write_text([](std::string_view) { return false; }, &fit));
+    EXPECT_EQ(fit.kind, ChartFit::Kind::NoRoom);
+    EXPECT_EQ(chart(root, width).text(), "");
+  }
+  ChartFit fit;
+  chart(root, total(20)).write_text([](std::string_view) { return false; }, &fit);
+  EXPECT_EQ(fit.message,
+            "20 columns cannot hold the chart: showing every entry needs 27 (--total-width=27)");
 }
 
 TEST(Visualizer, ControlCharactersInNamesAreEscapedForTheTerminal) {

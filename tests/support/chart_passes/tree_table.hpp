@@ -19,6 +19,7 @@
 #include "support/chart_passes/initial_table.hpp"
 #include "util/utf8.hpp"
 #include "visualizer.hpp"
+#include "visualizer/column_layout.hpp"
 #include "visualizer/tree.hpp"
 
 namespace vorn::test {
@@ -67,10 +68,12 @@ struct TreeTable {
   std::size_t tree_column_width = 0;
 };
 
-// Builds the tree column with slices at most max_width wide, consuming the initial table.
+// Builds the tree column with slices at most max_width wide, consuming the initial table; rows
+// deeper than `deepest` are left out as rows that do not fit are.
 template <class Name, Size S>
 TreeTable<Name, S> render_tree(const Visualizer<Name, S>& visualizer,
-                               InitialTable<Name, S>&& initial_table, std::size_t max_width) {
+                               InitialTable<Name, S>&& initial_table, std::size_t max_width,
+                               std::size_t deepest = kEveryLevel) {
   // Taken over so that its rows are freed when this pass ends.
   auto initial = std::move(initial_table);
   auto& rows = initial.rows;
@@ -84,7 +87,7 @@ TreeTable<Name, S> render_tree(const Visualizer<Name, S>& visualizer,
   std::vector<char> excluded(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const auto& row = rows[i];
-    bool fits = 2 * row.depth + 3 <= max_width;
+    bool fits = row.depth <= deepest && 2 * row.depth + 3 <= max_width;
     if (fits) {
       const auto& name = name_text(*row.node.name);
       names[i] = visualizer.escape_control_characters ? escape_control_characters(name)
