@@ -11,6 +11,7 @@
 #include "hardlink/reflection_entry.hpp"
 #include "hardlink/summary.hpp"
 #include "util/expected.hpp"
+#include "util/fd_write.hpp"
 #include "util/os_string_display.hpp"
 #include "util/size.hpp"
 
@@ -56,16 +57,17 @@ struct JsonData {
 Expected<void, std::string> write_json_document(int fd, const JsonData& data);
 
 // Writes the document of a scanned tree straight from the tree, with this program's version,
-// as write_json_document does; every name must be valid UTF-8 (the caller has checked).
+// as write_json_document does, failing with the errno beside the text; every name must be
+// valid UTF-8 (the caller has checked).
 template <Size S>
-Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                                JsonShared<S> shared);
+Expected<void, WriteFailure> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
+                                                 JsonShared<S> shared);
 
-extern template Expected<void, std::string> write_scan_document(
+extern template Expected<void, WriteFailure> write_scan_document(
     int, const DataTree<OsStringDisplay, Bytes>&, JsonShared<Bytes>);
-extern template Expected<void, std::string> write_scan_document(
+extern template Expected<void, WriteFailure> write_scan_document(
     int, const DataTree<OsStringDisplay, Blocks>&, JsonShared<Blocks>);
-extern template Expected<void, std::string> write_scan_document(
+extern template Expected<void, WriteFailure> write_scan_document(
     int, const DataTree<OsStringDisplay, Items>&, JsonShared<Items>);
 
 // Reads exactly one document from `fd` in chunks, building the records as it goes. Errors

@@ -27,10 +27,7 @@ Expected<void, RuntimeError> write_chart(std::string_view text) {
 
 Expected<void, RuntimeError> write_output(const NcduOutput&,
                                           const DataTree<ncdu::ExportName, Bytes>& tree) {
-  if (auto written = ncdu::write_export(STDOUT_FILENO, tree, std::time(nullptr)); !written) {
-    return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
-  }
-  return {};
+  return product_written(ncdu::write_export(STDOUT_FILENO, tree, std::time(nullptr)));
 }
 
 }  // namespace vorn

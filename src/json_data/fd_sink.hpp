@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "json_data/escape.hpp"
+#include "util/fd_write.hpp"
 
 namespace vorn::json {
 
@@ -59,6 +60,8 @@ class FdSink {
   bool failed() const { return error_ != 0; }
   // Worded like the system's own message for the error, with its number.
   std::string error_text() const;
+  // The errno of the failed write and its text.
+  WriteFailure failure() const { return {error_, error_text()}; }
 
  private:
   void write_out(const char* data, std::size_t size);

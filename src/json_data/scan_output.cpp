@@ -69,8 +69,7 @@ Expected<void, RuntimeError> write_scan_json(DataTree<OsStringDisplay, S> tree,
       STDOUT_FILENO, tree,
       JsonShared<S>{.details = std::move(details), .summary = std::move(summary)});
   par_drop(std::move(tree));
-  if (!written) return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
-  return {};
+  return product_written(std::move(written));
 }
 
 template Expected<void, RuntimeError> write_scan_json<Bytes>(

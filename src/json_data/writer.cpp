@@ -359,11 +359,11 @@ bool write_scan(FdSink& out, const DataTree<OsStringDisplay, S>& tree, const Jso
   return true;
 }
 
-// Flushes and turns what went wrong into the caller's message.
-Expected<void, std::string> finish(FdSink& out, bool paths_ok) {
+// Flushes and turns what went wrong into the caller's failure.
+Expected<void, WriteFailure> finish(FdSink& out, bool paths_ok) {
   out.flush();
-  if (out.failed()) return unexpected(out.error_text());
-  if (!paths_ok) return unexpected(std::string("path contains invalid UTF-8 characters"));
+  if (out.failed()) return unexpected(out.failure());
+  if (!paths_ok) return unexpected(WriteFailure{0, "path contains invalid UTF-8 characters"});
   return {};
 }
 
@@ -373,25 +373,27 @@ Expected<void, std::string> write_json_document(int fd, const JsonData& data) {
   FdSink out(fd);
   const bool paths_ok = std::visit(
       [&](const auto& body) { return write_document(out, data.program_version, body); }, data.body);
-  return finish(out, paths_ok);
+  auto finished = finish(out, paths_ok);
+  if (!finished) return unexpected(std::move(finished.error().message));
+  return {};
 }
 
 template <Size S>
-Expected<void, std::string> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                                JsonShared<S> shared) {
+Expected<void, WriteFailure> write_scan_document(int fd, const DataTree<OsStringDisplay, S>& tree,
+                                                 JsonShared<S> shared) {
   FdSink out(fd);
   const JsonTree<S> rest{.tree = {}, .shared = std::move(shared)};
   return finish(out, write_scan(out, tree, rest));
 }
 
-template Expected<void, std::string> write_scan_document(int,
-                                                         const DataTree<OsStringDisplay, Bytes>&,
-                                                         JsonShared<Bytes>);
-template Expected<void, std::string> write_scan_document(int,
-                                                         const DataTree<OsStringDisplay, Blocks>&,
-                                                         JsonShared<Blocks>);
-template Expected<void, std::string> write_scan_document(int,
-                                                         const DataTree<OsStringDisplay, Items>&,
-                                                         JsonShared<Items>);
+template Expected<void, WriteFailure> write_scan_document(int,
+                                                          const DataTree<OsStringDisplay, Bytes>&,
+                                                          JsonShared<Bytes>);
+template Expected<void, WriteFailure> write_scan_document(int,
+                                                          const DataTree<OsStringDisplay, Blocks>&,
+                                                          JsonShared<Blocks>);
+template Expected<void, WriteFailure> write_scan_document(int,
+                                                          const DataTree<OsStringDisplay, Items>&,
+                                                          JsonShared<Items>);
 
 }  // namespace vorn

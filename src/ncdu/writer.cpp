@@ -62,8 +62,8 @@ void info(FdSink& out, const ExportName& entry, const DeviceNumber* parent_dev) 
 }  // namespace
 
 template <Size S>
-Expected<void, std::string> write_export(int fd, const DataTree<ExportName, S>& tree,
-                                         std::int64_t timestamp) {
+Expected<void, WriteFailure> write_export(int fd, const DataTree<ExportName, S>& tree,
+                                          std::int64_t timestamp) {
   using Tree = DataTree<ExportName, S>;
   struct Frame {
     const Tree* node;
@@ -99,11 +99,11 @@ Expected<void, std::string> write_export(int fd, const DataTree<ExportName, S>& 
   }
   out.append("]", 1);
   out.flush();
-  if (out.failed()) return unexpected(out.error_text());
+  if (out.failed()) return unexpected(out.failure());
   return {};
 }
 
-template Expected<void, std::string> write_export(int, const DataTree<ExportName, Bytes>&,
-                                                  std::int64_t);
+template Expected<void, WriteFailure> write_export(int, const DataTree<ExportName, Bytes>&,
+                                                   std::int64_t);
 
 }  // namespace vorn::ncdu

@@ -1,5 +1,7 @@
 #include "util/runtime_error.hpp"
 
+#include <cerrno>
+
 namespace vorn {
 namespace {
 template <class... F>
@@ -22,6 +24,11 @@ std::string to_string(const RuntimeError& e) {
           [](const OtherFailure& f) { return f.message; },
       },
       e);
+}
+
+Expected<void, RuntimeError> product_written(Expected<void, WriteFailure> written) {
+  if (written || written.error().error == EPIPE) return {};
+  return unexpected(RuntimeError{SerializationFailure{std::move(written.error().message)}});
 }
 
 int exit_status(const RuntimeError& e) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <variant>
 
+#include "util/expected.hpp"
+#include "util/fd_write.hpp"
+
 namespace vorn {
 
 // Writing the JSON document failed (exit status 2).
@@ -37,5 +40,10 @@ std::string to_string(const RuntimeError& e);
 
 // The four named failures exit with their position plus 2; OtherFailure with 1.
 int exit_status(const RuntimeError& e);
+
+// How a run ends after writing a document or an export: a reader that went away (EPIPE, as with
+// `vorn --json-output | head -c 100`) ends it quietly, as it ends a chart; any other failed
+// write (a full disk, a closed descriptor) is a SerializationFailure.
+Expected<void, RuntimeError> product_written(Expected<void, WriteFailure> written);
 
 }  // namespace vorn

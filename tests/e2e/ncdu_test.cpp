@@ -327,14 +327,6 @@ TEST(NcduOutput, ReadErrorsAreWrittenAndReadBack) {
   EXPECT_EQ(scanned.status, 0);
 }
 
-TEST(NcduOutput, AFailedWriteIsASerializationFailure) {
-  TempTree t;
-  for (int i = 0; i < 3000; ++i) t.file("d/f" + std::to_string(i), 1);
-  const auto r = test::run_vorn_into_closed_pipe({"--ncdu-output", t.path("d")});
-  EXPECT_EQ(r.err, "\r\r[error] SerializationFailure: Broken pipe (os error 32)\n");
-  EXPECT_EQ(r.status, 2);
-}
-
 TEST(NcduInput, ABadExportEndsTheRunWithTheStatusOfItsKind) {
   struct Case {
     std::vector<std::string> args;

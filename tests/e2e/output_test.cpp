@@ -1,6 +1,6 @@
-// Standard output that cannot take the product: a pipe whose reader went away ends a chart
-// run quietly (as `vorn | head` expects), a full device is an error, and a JSON document that
-// cannot be written is a SerializationFailure.
+// Standard output that cannot take the product: a pipe whose reader went away ends a run
+// quietly (as `vorn | head` expects), whatever the product; a full device or a closed
+// descriptor is an error, a SerializationFailure for a document or an export.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,21 +69,26 @@ TEST_F(OutputFault, AnImpossibleWidthIsAnErrorNotACrash) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(OutputFault, JsonIntoAClosedPipeIsASerializationFailure) {
-  auto args = chart_of_tree();
-  args.push_back("--json-output");
-  const auto r = run_vorn_into_closed_pipe(args);
-  EXPECT_EQ(r.err, "\r\r[error] SerializationFailure: Broken pipe (os error 32)\n");
-  EXPECT_EQ(r.status, 2);
-}
-
-TEST_F(OutputFault, JsonIntoAFullDeviceIsASerializationFailure) {
-  auto args = chart_of_tree();
-  args.push_back("--json-output");
-  const auto r = through_shell(args, "> /dev/full");
-  EXPECT_EQ(r.err,
-            "\r\r[error] SerializationFailure: No space left on device (os error 28)\n"
-            "status=2\n");
+// A document or an export whose reader went away ends as the chart does; one that cannot be
+// written otherwise is a SerializationFailure.
+TEST_F(OutputFault, DocumentsAndExportsEndQuietlyOnlyForAReaderThatWentAway) {
+  for (const char* product : {"--json-output", "--ncdu-output"}) {
+    SCOPED_TRACE(product);
+    const std::vector<std::string> args{product, tree_.path("d")};
+    const auto closed = run_vorn_into_closed_pipe(args);
+    EXPECT_EQ(closed.err, "\r\r");
+    EXPECT_EQ(closed.status, 0);
+    const auto head = through_shell(args, "| head -c 100");
+    EXPECT_EQ(head.err, "\r\rstatus=0\n");
+    EXPECT_EQ(head.out.size(), 100u);
+    const auto full = through_shell(args, "> /dev/full");
+    EXPECT_EQ(full.err,
+              "\r\r[error] SerializationFailure: No space left on device (os error 28)\n"
+              "status=2\n");
+    const auto no_output = through_shell(args, ">&-");
+    EXPECT_EQ(no_output.err,
+              "\r\r[error] SerializationFailure: Bad file descriptor (os error 9)\nstatus=2\n");
+  }
 }
 
 // An output descriptor inherited in non-blocking mode is waited for, not given up on.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "data_tree/reflection.hpp"
 #include "json_data.hpp"
@@ -22,7 +23,14 @@ template <class Write>
 std::pair<Expected<void, std::string>, std::string> written_by(const Write& write) {
   FILE* file = std::tmpfile();
   const int fd = fileno(file);
-  auto result = write(fd);
+  Expected<void, std::string> result;
+  if (auto done = write(fd); !done) {
+    if constexpr (std::is_same_v<decltype(done.error()), std::string&>) {
+      result = unexpected(done.error());
+    } else {
+      result = unexpected(done.error().message);
+    }
+  }
   std::string out;
   ::lseek(fd, 0, SEEK_SET);
   char buf[4096];

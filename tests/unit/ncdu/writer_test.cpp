@@ -28,7 +28,7 @@ Tree dir(std::string name, EntryFacts facts, std::vector<Tree> children) {
 std::string written(const Tree& tree) {
   FILE* file = std::tmpfile();
   const auto result = ncdu::write_export(fileno(file), tree, 1700000000);
-  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(result) << result.error().message;
   std::string text(static_cast<std::size_t>(::lseek(fileno(file), 0, SEEK_END)), '\0');
   ::pread(fileno(file), text.data(), text.size(), 0);
   std::fclose(file);
@@ -120,7 +120,8 @@ TEST(NcduWriter, AFailedWriteIsTheSystemError) {
   const auto result = ncdu::write_export(fd, leaf("r", {}), 0);
   ::close(fd);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(result.error().error, ENOSPC);
+  EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
 }
 
 }  // namespace
