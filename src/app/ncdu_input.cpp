@@ -46,7 +46,9 @@ Expected<void, RuntimeError> chart_of_export(const ScanOptions& options, const C
     return write_output(chart, std::move(import->tree), std::move(handler));
   };
   if constexpr (kLinks) {
-    return run(Aware<typename Measure::Size>(std::move(*import->links)));
+    Aware<typename Measure::Size> handler(std::move(*import->links));
+    if (!import->link_counts_known) handler.set_link_counts_unknown();
+    return run(std::move(handler));
   } else {
     return run(Ignorant{});
   }

@@ -40,6 +40,10 @@ class Aware {
   // as many links as paths (hardlink/excess_paths.hpp) and returns those files.
   std::vector<ExcessPaths> settle_link_counts() { return list_.raise_links_to_paths(); }
 
+  // Whether every record's link count was read (an export may give none, gdu's among them).
+  bool link_counts_known() const { return link_counts_known_; }
+  void set_link_counts_unknown() { link_counts_known_ = false; }
+
   // Empties the record on the worker pool, once nothing reads it any more.
   void par_clear() { list_.par_clear(); }
 
@@ -59,6 +63,7 @@ class Aware {
  private:
   // Scanning threads add through a const handler; the list does its own locking.
   mutable HardlinkList<S> list_;
+  bool link_counts_known_ = true;
 };
 
 }  // namespace vorn

@@ -66,7 +66,7 @@ struct HardlinkSubroutines<Aware<S>> {
   static std::string summary_text(const Aware<S>& handler, typename S::Format format) {
     const Summary<S> summary = handler.summarize();
     if (summary.inodes == 0) return std::string();
-    return summary_display(summary, format);
+    return summary_display(summary, format, handler.link_counts_known());
   }
 
   // Frees the record, faster than letting it go out of scope.

@@ -12,11 +12,19 @@ template <Size S>
 constexpr const char* kSharedLabel = std::is_same_v<S, Items> ? "items" : "size";
 
 template <Size S, class Format>
-std::string display(const Summary<S>& s, Format format) {
+std::string display(const Summary<S>& s, Format format, bool links_known) {
   if (s.inodes == 0) return "There are no hardlinks.\n";
   const auto size = [&](S v) { return chart_text(v, format); };
   std::string out = "Hardlinks detected! ";
-  if (s.exclusive_inodes == s.inodes) {
+  if (!links_known) {
+    // Every link met may be all there is, or not: nothing tells which.
+    out +=
+        "Whether files have links outside this tree is not known: the export gives no link "
+        "counts\n";
+    out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
+    out += fmt::format("* Total number of links: {} detected\n", s.detected_links);
+    out += fmt::format("* Total shared {}: {}\n", kSharedLabel<S>, size(s.shared_size));
+  } else if (s.exclusive_inodes == s.inodes) {
     out += "No files have links outside this tree\n";
     out += fmt::format("* Number of shared inodes: {}\n", s.inodes);
     out += fmt::format("* Total number of links: {}\n", s.all_links);
@@ -40,14 +48,14 @@ std::string display(const Summary<S>& s, Format format) {
 }
 }  // namespace
 
-std::string summary_display(const Summary<Bytes>& summary, BytesFormat format) {
-  return display(summary, format);
+std::string summary_display(const Summary<Bytes>& summary, BytesFormat format, bool links_known) {
+  return display(summary, format, links_known);
 }
-std::string summary_display(const Summary<Blocks>& summary, PlainFormat format) {
-  return display(summary, format);
+std::string summary_display(const Summary<Blocks>& summary, PlainFormat format, bool links_known) {
+  return display(summary, format, links_known);
 }
-std::string summary_display(const Summary<Items>& summary, BytesFormat format) {
-  return display(summary, format);
+std::string summary_display(const Summary<Items>& summary, BytesFormat format, bool links_known) {
+  return display(summary, format, links_known);
 }
 
 }  // namespace vorn

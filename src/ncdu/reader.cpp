@@ -427,6 +427,7 @@ class Reader {
     auto& links = *import_.links;
     uncounted_.for_each([&](const InodeKey& key, const Value<S>& value) {
       if (value.paths.size() < 2) return;
+      import_.link_counts_known = false;
       for (const std::string& path : value.paths) {
         (void)links.add(key.ino, key.dev, value.size, value.paths.size(), path);
       }

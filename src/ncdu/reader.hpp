@@ -60,6 +60,9 @@ struct Import {
   std::optional<HardlinkList<S>> links;
   // The files met through more paths than the links their entries give (paths from the root).
   std::vector<ExcessPaths> excess;
+  // False when a shared file is recorded without a link count ("hlnkc" alone, as gdu writes):
+  // its links outside the tree, if any, are not known.
+  bool link_counts_known = true;
 };
 
 // Reads one export from `fd`. A faulty export is a DeserializationFailure whose message ends
