@@ -22,6 +22,8 @@ ScanOptions scan_options(const Args& args) {
       .one_file_system = args.one_file_system,
       .max_depth = whole ? std::numeric_limits<std::uint64_t>::max() : args.max_depth.limit(),
       .min_ratio = whole ? 0.0f : args.min_ratio.value(),
+      .min_size = whole ? 0 : args.min_size,
+      .max_rows = whole ? 0 : args.max_rows.value_or(0),
       .no_sort = args.no_sort,
       .silent_errors = args.silent_errors,
       .progress = args.progress,

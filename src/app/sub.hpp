@@ -9,7 +9,8 @@
 //
 // With a minimum ratio the scans already drop what the cull would remove
 // (tree_builder/cull_while_scanning.hpp), with one running total for all the paths, since
-// the joined root's size is the sum of theirs. That holds with hardlink deduplication too:
+// the joined root's size is the sum of theirs; a size threshold and a row limit cull the same
+// way (tree_builder/scan_limits.hpp). That holds with hardlink deduplication too:
 // the cull compares the sizes from before the shared sizes are subtracted, and the
 // subtraction reads the hardlink record, not the dropped nodes. Only a total that wraps past
 // 2^64 can undo it; the paths are then scanned once more, keeping every node, with errors
@@ -29,6 +30,7 @@
 #include "reporter/error_only_reporter.hpp"
 #include "reporter/error_report.hpp"
 #include "tree_builder/cull_while_scanning.hpp"
+#include "tree_builder/scan_limits.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
 #include "util/runtime_error.hpp"
@@ -52,7 +54,8 @@ struct Sub {
   // Every path scanned and, with several, joined under one root cut to the depth limit.
   template <class Recorder, class Reporter, class Cull>
   Tree scan_all(const Recorder& recorder, const Reporter& events, Cull* cull) const;
-  Tree scan_culling() const;
+  template <class Cull>
+  Tree scan_culling(Cull& cull) const;
 };
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
@@ -79,8 +82,8 @@ auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan_all(const Recorder& reco
 }
 
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
-auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan_culling() const -> Tree {
-  CullWhileScanning<S> cull(options.min_ratio);
+template <class Cull>
+auto Sub<S, SizeGetter, HardlinksHandler, Report>::scan_culling(Cull& cull) const -> Tree {
   Tree tree = scan_all(hardlinks_handler, reporter, &cull);
   if (cull.exact_for(tree.size())) return tree;
   const ErrorOnlyReporter<void (*)(ErrorReport)> silent{[](ErrorReport) {}};
@@ -91,9 +94,20 @@ template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 Expected<void, RuntimeError> Sub<S, SizeGetter, HardlinksHandler, Report>::run() && {
   if (files.empty()) files.emplace_back(".");
 
-  Tree tree = options.min_ratio > 0.0f
-                  ? scan_culling()
-                  : scan_all(hardlinks_handler, reporter, static_cast<KeepEveryNode*>(nullptr));
+  Tree tree = [&] {
+    if (options.min_size > 0 || options.max_rows > 0) {
+      WithLimits<CullWhileScanning<S>, S> cull(ScanLimits{.min_size = options.min_size,
+                                                          .max_rows = options.max_rows,
+                                                          .cut_levels = files.size() > 1 ? 1u : 0u},
+                                               options.min_ratio);
+      return scan_culling(cull);
+    }
+    if (options.min_ratio > 0.0f) {
+      CullWhileScanning<S> cull(options.min_ratio);
+      return scan_culling(cull);
+    }
+    return scan_all(hardlinks_handler, reporter, static_cast<KeepEveryNode*>(nullptr));
+  }();
 
   if constexpr (requires { reporter.destroy(); }) reporter.destroy();
   return show_scan(std::move(tree), std::move(hardlinks_handler), options, files.size() > 1,

@@ -20,6 +20,10 @@ struct ScanOptions {
   std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max();
   // Nodes below this share of the total are left out of the product; 0 keeps every node.
   float min_ratio = 0.0f;
+  // Nodes smaller than this, in the quantity's unit, are left out; 0 keeps every node.
+  std::uint64_t min_size = 0;
+  // At most this many nodes, the largest, are kept, the root among them; 0 for no limit.
+  std::uint64_t max_rows = 0;
   bool no_sort = false;
   bool silent_errors = false;
   bool progress = false;

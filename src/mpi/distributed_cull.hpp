@@ -24,7 +24,7 @@ class DistributedCull {
  public:
   static constexpr bool kCulls = true;
 
-  // min_ratio greater than 0; the same value the final cull uses.
+  // The same min_ratio the final cull uses; 0 drops nothing (when other limits cull).
   explicit DistributedCull(float min_ratio) : min_ratio_(min_ratio) {}
   DistributedCull(const DistributedCull&) = delete;
   DistributedCull& operator=(const DistributedCull&) = delete;

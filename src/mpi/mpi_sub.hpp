@@ -39,6 +39,7 @@
 #include "reporter/error_only_reporter.hpp"
 #include "reporter/error_report.hpp"
 #include "tree_builder/cull_while_scanning.hpp"
+#include "tree_builder/scan_limits.hpp"
 #include "util/expected.hpp"
 #include "util/os_string_display.hpp"
 #include "util/runtime_error.hpp"
@@ -110,6 +111,14 @@ auto MpiSub<S, SizeGetter, HardlinksHandler, Report>::scan_alone() const -> std:
 template <Size S, class SizeGetter, class HardlinksHandler, class Report>
 Expected<void, RuntimeError> MpiSub<S, SizeGetter, HardlinksHandler, Report>::run() && {
   if (files.empty()) files.emplace_back(".");
+  if (options.min_size > 0 || options.max_rows > 0) {
+    // Each rank's own row count is a lower bound of the whole tree's, so it culls alone.
+    WithLimits<DistributedCull<S>, S> cull(ScanLimits{.min_size = options.min_size,
+                                                      .max_rows = options.max_rows,
+                                                      .cut_levels = files.size() > 1 ? 1u : 0u},
+                                           options.min_ratio);
+    return run_with(&cull);
+  }
   if (options.min_ratio > 0.0f) {
     DistributedCull<S> cull(options.min_ratio);
     return run_with(&cull);

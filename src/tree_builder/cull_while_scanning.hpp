@@ -47,7 +47,8 @@ class CullWhileScanning {
  public:
   static constexpr bool kCulls = true;
 
-  // min_ratio greater than 0; the same value the final cull uses.
+  // The same min_ratio the final cull uses; 0 drops nothing (when other limits cull,
+  // tree_builder/scan_limits.hpp).
   explicit CullWhileScanning(float min_ratio) : min_ratio_(min_ratio) {}
   CullWhileScanning(const CullWhileScanning&) = delete;
   CullWhileScanning& operator=(const CullWhileScanning&) = delete;
