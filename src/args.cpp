@@ -22,8 +22,12 @@
 #include <memory>
 
 #include "args/bytes_format_values.hpp"
+#include "args/color_when.hpp"
+#include "args/config_file.hpp"
 #include "args/exclude_from.hpp"
+#include "args/habits.hpp"
 #include "args/help.hpp"
+#include "args/size_threshold.hpp"
 
 namespace vorn {
 namespace {
@@ -44,6 +48,9 @@ struct RawArgs {
   std::vector<std::string> column_width;
   std::string min_ratio;
   std::string threads;
+  std::string color;
+  std::string max_rows;
+  std::string min_size;
 };
 
 std::string invalid_value(const std::string& value, std::string_view why) {
@@ -103,6 +110,18 @@ std::string width_check(const std::string& text) {
   return parsed ? std::string() : invalid_value(text, message(parsed.error()));
 }
 
+std::string rows_check(const std::string& text) {
+  auto parsed = parse_nonzero_u64(text);
+  return parsed ? std::string()
+                : invalid_value(text, std::string("Value is not a positive integer: ") +
+                                          message(parsed.error()));
+}
+
+std::string size_check(const std::string& text) {
+  auto parsed = parse_size_text(text);
+  return parsed ? std::string() : invalid_value(text, parsed.error());
+}
+
 std::string path_check(const std::string& text) {
   return text.empty() ? invalid_value(text, "a path cannot be empty") : std::string();
 }
@@ -152,14 +171,20 @@ struct Flags {
   CLI::Option* progress;
   CLI::Option* omit_json_shared_details;
   CLI::Option* omit_json_shared_summary;
+  CLI::Option* max_depth;
+  CLI::Option* min_ratio;
+  CLI::Option* no_config;
+  CLI::Option* print_config;
+  CLI::Option* mpi_stats;  // vorn-mpi only
 };
 
 // Declares every argument, in the order of Args, which is also the order of the help.
-Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
+Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw, const Program& program) {
   app.description(std::string(kAbout));
   app.set_help_flag("-h", "Print help");
   app.set_help_all_flag("--help", "Print help");
-  app.set_version_flag("-V,--version", "vorn " + std::string(kVersion), "Print version");
+  app.set_version_flag("-V,--version", std::string(program.name) + " " + std::string(kVersion),
+                       "Print version");
 
   app.add_option("FILES", raw.files, "List of files and/or directories")->check(path_check);
 
@@ -234,6 +259,29 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   f.omit_json_shared_summary = add_flag(app, "--omit-json-shared-summary",
                                         "Do not output `.shared.summary` in the JSON output");
 
+  // Everyday use: colour, a row limit and a size threshold, the config file.
+  auto* color = add_value(app, "--color", raw.color, "WHEN",
+                          "When to colour names (as ls does), bars and shares")
+                    ->check(enum_check(kColorWhenValues))
+                    ->default_val(std::string(name_of(kColorWhenValues, ColorWhen::Auto)));
+  help.set_possible_values(color, value_help(kColorWhenValues));
+  auto* max_rows = add_value(app, "-n,--max-rows", raw.max_rows, "N",
+                             "Show at most N entries, the largest, the root among them")
+                       ->check(rows_check);
+  auto* min_size = add_value(app, "--min-size", raw.min_size, "SIZE",
+                             "Hide entries smaller than SIZE (4096, 10M, 1.5G; a plain number "
+                             "of blocks or items)")
+                       ->check(size_check);
+  f.no_config = add_flag(app, "--no-config", "Do not read default options from the config file");
+  f.print_config = add_flag(app, "--print-config",
+                            "Print which config file is read and the options it gives, then exit");
+  f.mpi_stats = program.mpi ? add_flag(app, "--mpi-stats",
+                                       "Write how the work was spread, one line per rank, on "
+                                       "standard error")
+                            : nullptr;
+  f.max_depth = max_depth;
+  f.min_ratio = min_ratio;
+
   f.json_input->excludes(quantity)->excludes(f.deduplicate_hardlinks)->excludes(f.one_file_system);
   // A document holds what was measured: nothing is left to leave out.
   for (auto* option : {exclude, exclude_from, f.exclude_caches, f.exclude_hidden}) {
@@ -247,8 +295,8 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   }
   // An export holds the whole tree in listing order, so what shapes a chart cannot apply;
   // and only a scan knows what an export writes of each entry.
-  for (auto* option :
-       {f.json_output, f.json_input, f.ncdu_input, max_depth, min_ratio, f.no_sort}) {
+  for (auto* option : {f.json_output, f.json_input, f.ncdu_input, max_depth, min_ratio, f.no_sort,
+                       max_rows, min_size}) {
     f.ncdu_output->excludes(option);
   }
   for (auto* omit : {f.omit_json_shared_details, f.omit_json_shared_summary}) {
@@ -257,14 +305,9 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw) {
   return f;
 }
 
-ParseExit rejection(const CLI::App& app, const std::string& what) {
-  return ParseExit{2, "",
-                   "error: " + what + "\n\n" + args::usage_line(app) +
-                       "\nFor more information, try '--help'.\n"};
-}
-
 // Converts the checked texts; a failure here means a check let a bad value through.
-std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inputs& inputs) {
+std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inputs& inputs,
+                                        const ConfigFile& config) {
   Args args;
   args.files = raw.files;
   args.json_input = f.json_input->count() > 0;
@@ -316,19 +359,35 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inpu
     }
     args.column_width = std::move(widths);
   }
+
+  args.color = *find_value(kColorWhenValues, raw.color);
+  if (args.color != ColorWhen::Never) {
+    // NO_COLOR counts when it is set to anything but nothing (no-color.org).
+    const auto no_color = inputs.environment("NO_COLOR");
+    args.no_color_env = no_color && !no_color->empty();
+    args.ls_colors = inputs.environment("LS_COLORS");
+  }
+  if (!raw.max_rows.empty()) args.max_rows = *parse_nonzero_u64(raw.max_rows);
+  if (!raw.min_size.empty()) {
+    auto size = size_threshold(*parse_size_text(raw.min_size), args.quantity, args.bytes_format);
+    if (!size) return "--min-size: " + invalid_value(raw.min_size, size.error());
+    args.min_size = *size;
+  }
+  args.max_depth_given = f.max_depth->count() > 0;
+  args.min_ratio_given = f.min_ratio->count() > 0;
+  if (config.found) args.config_file = config.path;
+  args.mpi_stats = f.mpi_stats != nullptr && f.mpi_stats->count() > 0;
   return args;
 }
 
-// The arguments after the program name, last first as the parser reads them. The parser
-// cannot tell "--name=" from "--name" and would take the next word as the value, so an
-// explicitly empty value is passed on as a word of its own, and refused for a flag.
-Expected<std::vector<std::string>, std::string> reversed_words(const CLI::App& app, int argc,
-                                                               const char* const* argv) {
+// The words, last first as the parser reads them. The parser cannot tell "--name=" from
+// "--name" and would take the next word as the value, so an explicitly empty value is passed
+// on as a word of its own, and refused for a flag.
+Expected<std::vector<std::string>, std::string> reversed_words(
+    const CLI::App& app, const std::vector<std::string>& given) {
   std::vector<std::string> words;
   bool options_ended = false;
-  // An empty argv (possible with execve) has no program name to skip.
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
+  for (std::string word : given) {
     if (word == "--") options_ended = true;
     if (!options_ended && word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
         word.find('=') == word.size() - 1) {
@@ -347,6 +406,187 @@ Expected<std::vector<std::string>, std::string> reversed_words(const CLI::App& a
   return words;
 }
 
+// The option a rejected command line names that users of other tools type by habit, with
+// the hint for it: the first word that is no option here, or a short option in a cluster.
+std::optional<std::string_view> hint_for(const CLI::App& app,
+                                         const std::vector<std::string>& words) {
+  std::size_t values = 0;  // words that are the values of the option before them
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (values > 0) {
+      --values;
+      continue;
+    }
+    if (word.size() < 2 || word[0] != '-') continue;
+    if (word[1] == '-') {
+      const std::string name = word.substr(0, word.find('='));
+      const CLI::Option* opt = app.get_option_no_throw(name);
+      if (opt == nullptr) {
+        if (auto hint = args::habit_hint(name)) return hint;
+        continue;
+      }
+      if (name.size() == word.size()) values = static_cast<std::size_t>(opt->get_expected_min());
+      continue;
+    }
+    // A cluster of short options: flags, then perhaps one that takes the rest as its value.
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      const std::string name = std::string("-") + word[i];
+      const CLI::Option* opt = app.get_option_no_throw(name);
+      if (opt == nullptr) {
+        if (auto hint = args::habit_hint(name)) return hint;
+        break;
+      }
+      if (opt->get_expected_max() > 0) {
+        if (i + 1 == word.size()) values = static_cast<std::size_t>(opt->get_expected_min());
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+ParseExit rejection(const CLI::App& app, const std::string& what,
+                    std::optional<std::string_view> hint = std::nullopt) {
+  std::string err = "error: " + what + "\n";
+  if (hint) err += "  tip: " + std::string(*hint) + "\n";
+  return ParseExit{2, "",
+                   err + "\n" + args::usage_line(app) + "\nFor more information, try '--help'.\n"};
+}
+
+// One configured parser, for one list of words; parsed at most once.
+struct Parser {
+  CLI::App app;
+  std::shared_ptr<args::HelpFormatter> formatter = std::make_shared<args::HelpFormatter>();
+  RawArgs raw;
+  Flags flags;
+
+  explicit Parser(const Program& program) : app("", std::string(program.name)) {
+    flags = configure(app, *formatter, raw, program);
+    formatter->set_program(program.name, program.mpi);
+    app.formatter(formatter);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // Nothing when the words parse; help, version or the rejection otherwise.
+  std::optional<ParseExit> parse(const std::vector<std::string>& words) {
+    auto reversed = reversed_words(app, words);
+    if (!reversed) return rejection(app, reversed.error());
+    try {
+      app.parse(std::move(*reversed));
+    } catch (const CLI::CallForHelp&) {
+      return ParseExit{0, app.help(), ""};
+    } catch (const CLI::CallForAllHelp&) {
+      return ParseExit{0, app.help("", CLI::AppFormatMode::All), ""};
+    } catch (const CLI::CallForVersion& e) {
+      return ParseExit{0, std::string(e.what()) + "\n", ""};
+    } catch (const CLI::ParseError& e) {
+      return rejection(app, e.what(), hint_for(app, words));
+    }
+    return std::nullopt;
+  }
+
+  // The options the words set, positional paths aside.
+  std::vector<const CLI::Option*> given() const {
+    std::vector<const CLI::Option*> out;
+    for (const CLI::Option* opt : app.get_options()) {
+      if (!opt->get_positional() && opt->count() > 0) out.push_back(opt);
+    }
+    return out;
+  }
+};
+
+bool same_option(const CLI::Option* a, const CLI::Option* b) {
+  return a->get_name() == b->get_name();
+}
+
+// Whether an option of one parser conflicts with an option of another (both ways, by name).
+bool conflicts(const CLI::Option* a, const CLI::Option* b) {
+  for (const CLI::Option* x : a->get_excludes()) {
+    if (same_option(x, b)) return true;
+  }
+  for (const CLI::Option* x : b->get_excludes()) {
+    if (same_option(x, a)) return true;
+  }
+  return false;
+}
+
+// Options that take a value once: the command line's replaces the file's.
+bool single_valued(const CLI::Option* opt) {
+  return opt->get_expected_max() > 0 &&
+         opt->get_multi_option_policy() != CLI::MultiOptionPolicy::TakeAll;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+// --print-config: which file gives the defaults, and the options it holds.
+std::string config_report(const ConfigFile& config, bool skipped) {
+  if (skipped) return "No config file is read: --no-config\n";
+  if (config.path.empty()) {
+    return "No config file is read: neither VORN_CONFIG, XDG_CONFIG_HOME nor HOME is set\n";
+  }
+  if (!config.found) return "No config file is read: " + config.path + " does not exist\n";
+  std::string out = "Defaults are read from " + config.path + "\n";
+  for (const auto& line : config.lines) out += joined(line.words) + "\n";
+  return out;
+}
+
+// The words of the file's lines that apply under `command_line`: every line must parse alone
+// to exactly one option; a line whose option the command line gives (for an option taking
+// one value) or conflicts with is left out, the command line winning. Flags and repeated
+// options add up.
+Expected<std::vector<const ConfigLine*>, ParseExit> applying_lines(const Program& program,
+                                                                   const ConfigFile& config,
+                                                                   const Parser& command_line) {
+  std::vector<const ConfigLine*> kept;
+  std::vector<std::pair<std::string, std::size_t>> set;  // single-valued options, first line
+  const auto bad = [&](const ConfigLine& line, const std::string& what,
+                       std::optional<std::string_view> hint = std::nullopt) {
+    return unexpected(rejection(
+        command_line.app, config.path + ":" + std::to_string(line.number) + ": " + what, hint));
+  };
+  const auto cli_given = command_line.given();
+  for (const ConfigLine& line : config.lines) {
+    Parser alone(program);
+    if (auto exit = alone.parse(line.words)) {
+      if (exit->status == 0) return bad(line, "help and version are not defaults");
+      // The parser's message without its own "error: " and usage.
+      std::string what = exit->err.substr(std::string_view("error: ").size());
+      what = what.substr(0, what.find('\n'));
+      return bad(line, what, hint_for(alone.app, line.words));
+    }
+    const auto given = alone.given();
+    if (!alone.raw.files.empty()) return bad(line, "a path is not a default: one option per line");
+    if (given.size() != 1) return bad(line, "one option per line");
+    const CLI::Option* opt = given.front();
+    if (opt == alone.flags.no_config || opt == alone.flags.print_config) {
+      return bad(line, opt->get_name() + " is not a default");
+    }
+    if (single_valued(opt)) {
+      for (const auto& [name, first] : set) {
+        if (name == opt->get_name()) {
+          return bad(line, name + " is given on line " + std::to_string(first) + " already");
+        }
+      }
+      set.emplace_back(opt->get_name(), line.number);
+    }
+    bool overridden = false;
+    for (const CLI::Option* cli : cli_given) {
+      overridden =
+          overridden || (single_valued(opt) && same_option(opt, cli)) || conflicts(opt, cli);
+    }
+    if (!overridden) kept.push_back(&line);
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
@@ -355,27 +595,69 @@ std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
 }
 
 std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv, Inputs& inputs) {
+  return parse_args(argc, argv, inputs, Program{});
+}
+
+std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv, Inputs& inputs,
+                                         const Program& program) {
   try {
-    CLI::App app{"", "vorn"};
-    auto formatter = std::make_shared<args::HelpFormatter>();
-    RawArgs raw;
-    const Flags flags = configure(app, *formatter, raw);
-    app.formatter(formatter);
-    auto words = reversed_words(app, argc, argv);
-    if (!words) return rejection(app, words.error());
-    try {
-      app.parse(std::move(*words));
-    } catch (const CLI::CallForHelp&) {
-      return ParseExit{0, app.help(), ""};
-    } catch (const CLI::CallForAllHelp&) {
-      return ParseExit{0, app.help("", CLI::AppFormatMode::All), ""};
-    } catch (const CLI::CallForVersion& e) {
-      return ParseExit{0, std::string(e.what()) + "\n", ""};
-    } catch (const CLI::ParseError& e) {
-      return rejection(app, e.what());
+    // An empty argv (possible with execve) has no program name to skip.
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    Parser command_line(program);
+    const auto rejected = command_line.parse(words);
+    if (rejected && rejected->status != 0) return *rejected;
+
+    // The file is looked for even for the help, which names it; --no-config skips it.
+    const bool skipped = command_line.flags.no_config->count() > 0 ||
+                         std::find(words.begin(), std::find(words.begin(), words.end(), "--"),
+                                   "--no-config") != std::find(words.begin(), words.end(), "--");
+    ConfigFile config;
+    if (!skipped) {
+      auto read = read_config_file(inputs);
+      if (!read) {
+        if (rejected) return *rejected;
+        return rejection(command_line.app, read.error());
+      }
+      config = std::move(*read);
     }
-    auto converted = convert(raw, flags, inputs);
-    if (auto* error = std::get_if<std::string>(&converted)) return rejection(app, *error);
+    if (rejected) {
+      ParseExit help = *rejected;
+      if (config.found && help.out.starts_with(kAbout)) {
+        help.out += "\nDefaults are read from " + config.path + " (see --print-config)\n";
+      }
+      return help;
+    }
+    if (command_line.flags.print_config->count() > 0) {
+      return ParseExit{0, config_report(config, skipped), ""};
+    }
+
+    auto lines = applying_lines(program, config, command_line);
+    if (!lines) return lines.error();
+    // The file's options come first, so that the command line's words read as they would
+    // alone; the first line that makes the whole fail is the one named.
+    std::vector<std::string> merged;
+    for (const ConfigLine* line : *lines)
+      merged.insert(merged.end(), line->words.begin(), line->words.end());
+    merged.insert(merged.end(), words.begin(), words.end());
+    Parser parser(program);
+    if (auto failed = parser.parse(merged)) {
+      std::vector<std::string> prefix;
+      for (const ConfigLine* line : *lines) {
+        prefix.insert(prefix.end(), line->words.begin(), line->words.end());
+        std::vector<std::string> partial = prefix;
+        partial.insert(partial.end(), words.begin(), words.end());
+        Parser attempt(program);
+        if (auto exit = attempt.parse(partial)) {
+          std::string what = exit->err.substr(std::string_view("error: ").size());
+          what = what.substr(0, what.find('\n'));
+          return rejection(parser.app,
+                           config.path + ":" + std::to_string(line->number) + ": " + what);
+        }
+      }
+      return *failed;
+    }
+    auto converted = convert(parser.raw, parser.flags, inputs, config);
+    if (auto* error = std::get_if<std::string>(&converted)) return rejection(parser.app, *error);
     return std::get<Args>(std::move(converted));
   } catch (const std::exception& e) {
     return ParseExit{2, "", std::string("error: ") + e.what() + "\n"};

@@ -17,14 +17,7 @@
 
 namespace {
 
-// The options vorn-mpi adds to vorn's, taken out before vorn's parser sees the rest.
-constexpr std::string_view kStats = "--mpi-stats";
-constexpr std::string_view kHelpAddition =
-    "\nvorn-mpi runs the same scan on every rank of an MPI job (mpirun -n N vorn-mpi ...):\n"
-    "rank 0 writes the product, the other ranks build subtrees it hands them. One more\n"
-    "option:\n"
-    "      --mpi-stats\n"
-    "          Write how the work was spread, one line per rank, on standard error\n";
+constexpr vorn::Program kProgram{.name = "vorn-mpi", .mpi = true};
 
 }  // namespace
 
@@ -40,33 +33,24 @@ int main(int argc, char** argv) {
     MPI_Finalize();
     return 1;
   }
-  bool stats = false;
-  std::vector<const char*> words;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == kStats) {
-      stats = true;
-    } else {
-      words.push_back(argv[i]);
-    }
-  }
   // Rank 0 alone reads what the command line names besides the tree (and standard input);
   // the others parse with its answers, so every rank runs the same Args.
   vorn::SystemInputs system;
   vorn::RecordingInputs recording(system);
-  if (first) (void)vorn::parse_args(static_cast<int>(words.size()), words.data(), recording);
+  if (first) (void)vorn::parse_args(argc, argv, recording, kProgram);
   vorn::ReplayedInputs replayed(vorn::mpi::share_inputs(recording.answers()));
-  auto parsed = vorn::parse_args(static_cast<int>(words.size()), words.data(), replayed);
+  auto parsed = vorn::parse_args(argc, argv, replayed, kProgram);
   if (auto* exit = std::get_if<vorn::ParseExit>(&parsed)) {
     if (first) {
-      std::string out = exit->out;
-      if (exit->status == 0 && out.starts_with("Summarize")) out += kHelpAddition;
-      vorn::write_all(STDOUT_FILENO, out);
+      vorn::write_all(STDOUT_FILENO, exit->out);
       vorn::write_all(STDERR_FILENO, exit->err);
     }
     MPI_Finalize();
     return exit->status;
   }
-  auto result = vorn::mpi::MpiApp(std::get<vorn::Args>(std::move(parsed)), stats).run();
+  auto args = std::get<vorn::Args>(std::move(parsed));
+  const bool stats = args.mpi_stats;
+  auto result = vorn::mpi::MpiApp(std::move(args), stats).run();
   int status = result ? 0 : vorn::exit_status(result.error());
   if (!result) {
     vorn::write_all(STDERR_FILENO, "[error] " + vorn::to_string(result.error()) + "\n");

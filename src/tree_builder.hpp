@@ -160,6 +160,10 @@ class Walker {
           node(child, child_name(info, k), child_depth, child_uncounted, child_incomplete);
       acc += child_uncounted;
       if constexpr (Cull::kCulls) {
+        // A row limit counts every finished node once (tree_builder/scan_limits.hpp).
+        if constexpr (requires { cull_.count_row(children[k].size(), child_depth); }) {
+          if (!child_incomplete) cull_.count_row(children[k].size(), child_depth);
+        }
         // Freed here, by the worker that built it; the nameless stand-in keeps the size for
         // the parent's sum and is removed with the others below.
         if (!child_incomplete && cull_.drops(children[k].size())) {

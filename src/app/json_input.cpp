@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "app/output.hpp"
+#include "app/shape_tree.hpp"
+#include "data_tree/retain.hpp"
 #include "hardlink/summary.hpp"
 #include "hardlink/summary_display.hpp"
 #include "visualizer.hpp"
@@ -30,7 +32,7 @@ template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Bytes>
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Blocks>, PlainFormat);
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Items>, BytesFormat);
 
-Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
+Expected<void, RuntimeError> run_json_input(const ChartOutput& mode, const DocumentLimits& limits) {
   // The tree is rebuilt and checked as the document is read; every check comes before the
   // chart, which is then written as it is made.
   auto document = read_json_chart_document(STDIN_FILENO);
@@ -43,6 +45,17 @@ Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
         const auto format = chart_format<S>(mode.bytes_format);
         auto summary = json_summary_text(std::move(body.shared), format);
         if (!summary) return unexpected(std::move(summary.error()));
+        // As a scan's chart would show it, in the stored order; the ratio is of the stored root.
+        if (limits.max_depth != std::numeric_limits<std::uint64_t>::max()) {
+          const std::uint64_t levels = limits.max_depth;
+          par_retain_with_depth(body.tree, 0, [levels](const auto&, std::uint64_t depth) {
+            return depth + 1 < levels;
+          });
+        }
+        limit_tree(body.tree, ScanOptions{.min_ratio = limits.min_ratio,
+                                          .min_size = limits.min_size,
+                                          .max_rows = limits.max_rows,
+                                          .no_sort = true});
         const Visualizer<OsStringDisplay, S> visualizer{
             .column_width_distribution = mode.column_width_distribution,
             .data_tree = body.tree,

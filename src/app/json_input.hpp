@@ -1,5 +1,7 @@
 #pragma once
 // A JSON-input run: the chart drawn from a document read on standard input.
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "app/output_mode.hpp"
@@ -23,8 +25,19 @@ extern template Expected<std::string, RuntimeError> json_summary_text(JsonShared
 extern template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Items>,
                                                                       BytesFormat);
 
+// What of a document's tree is drawn: the levels down to max_depth and the nodes the ratio,
+// the size threshold and the row limit keep, as in a scan's chart. The defaults draw the
+// document as stored.
+struct DocumentLimits {
+  std::uint64_t max_depth = std::numeric_limits<std::uint64_t>::max();
+  float min_ratio = 0.0f;
+  std::uint64_t min_size = 0;
+  std::uint64_t max_rows = 0;
+};
+
 // Reads the document from standard input, rebuilds and checks the tree and the summary, and
 // only then writes the chart to standard output, as it is made, followed by the summary.
-Expected<void, RuntimeError> run_json_input(const ChartOutput& chart);
+Expected<void, RuntimeError> run_json_input(const ChartOutput& chart,
+                                            const DocumentLimits& limits = {});
 
 }  // namespace vorn

@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "app/disk_probe.hpp"
 #include "app/json_input.hpp"
 #include "app/large_stack.hpp"
@@ -38,6 +40,12 @@ Expected<void, RuntimeError> run_input(const Args& args) {
   if (args.json_input) {
     if (!args.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
     const ChartOutput chart = chart_output(args);
+    const DocumentLimits limits{.max_depth = args.max_depth_given
+                                                 ? args.max_depth.limit()
+                                                 : std::numeric_limits<std::uint64_t>::max(),
+                                .min_ratio = args.min_ratio_given ? args.min_ratio.value() : 0.0f,
+                                .min_size = args.min_size,
+                                .max_rows = args.max_rows.value_or(0)};
     // The document is read on one thread and rebuilt into a tree by the workers. With a heap
     // per thread the workers could not reuse what the reader's records free, and the run
     // would hold the tree twice; one shared heap, set before any other thread starts, keeps
@@ -45,7 +53,9 @@ Expected<void, RuntimeError> run_input(const Args& args) {
     mallopt(M_ARENA_MAX, 1);
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
-      pool.run([&] { result = without_allocation_failure([&] { return run_json_input(chart); }); });
+      pool.run([&] {
+        result = without_allocation_failure([&] { return run_json_input(chart, limits); });
+      });
     });
     return result;
   }

@@ -111,7 +111,12 @@ std::string render_long(const std::vector<Entry>& entries) {
   return out;
 }
 
-std::string render_examples(bool long_help) {
+constexpr std::string_view kMpiAbout =
+    "\nvorn-mpi runs the same scan on every rank of an MPI job (mpirun -n N vorn-mpi ...):\n"
+    "rank 0 writes the product, the other ranks build subtrees it hands them. As root, mpirun\n"
+    "needs --allow-run-as-root; the chart's width is that of mpirun's terminal, or -w.\n";
+
+std::string render_examples(bool long_help, std::string_view program) {
   std::string out = "Examples:\n";
   bool first = true;
   for (const auto& example : kExamples) {
@@ -121,8 +126,10 @@ std::string render_examples(bool long_help) {
       out += example.description;
       out += "\n";
     }
+    // Every command starts with "vorn".
     out += "    $ ";
-    out += example.command;
+    out += program;
+    out += example.command.substr(std::string_view("vorn").size());
     out += "\n";
     first = false;
   }
@@ -130,6 +137,11 @@ std::string render_examples(bool long_help) {
 }
 
 }  // namespace
+
+void HelpFormatter::set_program(std::string_view name, bool mpi) {
+  program_ = name;
+  mpi_ = mpi;
+}
 
 void HelpFormatter::set_possible_values(const CLI::Option* option, std::vector<ValueHelp> values) {
   possible_values_[option] = std::move(values);
@@ -198,7 +210,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string,
   }
 
   std::string out = app->get_description() + "\n\n" + usage_line(*app) + "\n" + body + "\n" +
-                    render_examples(long_help);
+                    render_examples(long_help, program_);
+  if (mpi_) out += kMpiAbout;
   return out;
 }
 

@@ -26,12 +26,17 @@ class HelpFormatter final : public CLI::FormatterBase {
   // Lists the option's possible values: their names in the short help, with help in the long.
   void set_possible_values(const CLI::Option* option, std::vector<ValueHelp> values);
 
+  // The program the help is of: its name starts the examples; vorn-mpi's help says how it runs.
+  void set_program(std::string_view name, bool mpi);
+
   // AppFormatMode::All gives the long help, any other mode the short help.
   std::string make_help(const CLI::App* app, std::string name,
                         CLI::AppFormatMode mode) const override;
 
  private:
   std::map<const CLI::Option*, std::vector<ValueHelp>> possible_values_;
+  std::string_view program_ = "vorn";
+  bool mpi_ = false;
 };
 
 // The usage line, followed by a line feed.

@@ -8,7 +8,8 @@ namespace {
 // The option that gives a chart `width` columns, as the user would type it: a line width, or a
 // tree column beside the bar that was asked for.
 std::string width_option(const ColumnWidthDistribution& distribution, std::size_t width) {
-  if (const auto* components = std::get_if<ColumnWidthDistribution::Components>(&distribution.value)) {
+  if (const auto* components =
+          std::get_if<ColumnWidthDistribution::Components>(&distribution.value)) {
     return fmt::format("--column-width {} {}", width, components->bar_column_width);
   }
   return fmt::format("--total-width={}", width);
@@ -31,8 +32,7 @@ ChartFit chart_fit(const ColumnWidthDistribution& distribution,
     return {ChartFit::Kind::NoRoom,
             fmt::format("{} hold the chart: showing every entry needs {} ({})",
                         given_width(distribution, none->width, "cannot", "cannot"),
-                        none->needed_width,
-                        width_option(distribution, none->needed_width))};
+                        none->needed_width, width_option(distribution, none->needed_width))};
   }
   const auto& chart = std::get<ChartLayout>(layout);
   if (chart.deepest == kEveryLevel) return {};
@@ -42,12 +42,12 @@ ChartFit chart_fit(const ColumnWidthDistribution& distribution,
       std::holds_alternative<ColumnWidthDistribution::Components>(distribution.value)
           ? std::get<ColumnWidthDistribution::Components>(distribution.value).tree_column_width
           : std::get<ColumnWidthDistribution::Total>(distribution.value).width;
-  return {ChartFit::Kind::LevelsLeftOut,
-          fmt::format("{} {} of the chart's {} levels, and the deeper ones are left out: every "
-                      "level needs {} ({}, or --max-depth={} to stop there)",
-                      given_width(distribution, width, "holds", "hold"), shown, chart.tree_deepest + 1,
-                      chart.needed_width, width_option(distribution, chart.needed_width),
-                      shown)};
+  return {
+      ChartFit::Kind::LevelsLeftOut,
+      fmt::format("{} {} of the chart's {} levels, and the deeper ones are left out: every "
+                  "level needs {} ({}, or --max-depth={} to stop there)",
+                  given_width(distribution, width, "holds", "hold"), shown, chart.tree_deepest + 1,
+                  chart.needed_width, width_option(distribution, chart.needed_width), shown)};
 }
 
 }  // namespace vorn

@@ -74,15 +74,24 @@ RunResult run(const std::vector<std::string>& argv, const std::string& stdin_tex
   cargv.push_back(nullptr);
   const char* cwd = working_directory.empty() ? nullptr : working_directory.c_str();
   // The environment is built before fork: the child must not allocate.
+  // What the user running the tests has set for vorn (a config file, colours) stays out: the
+  // config is looked for where there is none, unless the test says otherwise.
   std::vector<std::string> env;
+  std::vector<std::string> extra = {"XDG_CONFIG_HOME=/nonexistent/vorn-tests"};
+  extra.insert(extra.end(), extra_env.begin(), extra_env.end());
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const auto name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const auto& extra : extra_env) replaced = replaced || extra.starts_with(name);
+    bool replaced = name == "VORN_CONFIG=" || name == "NO_COLOR=" || name == "LS_COLORS=";
+    for (const auto& more : extra) replaced = replaced || more.starts_with(name);
     if (!replaced) env.push_back(entry);
   }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  for (const auto& more : extra) {
+    // A later entry of the same name (the test's) replaces the default.
+    const auto name = more.substr(0, more.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(more);
+  }
   std::vector<char*> cenv;
   for (auto& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bare_inputs.hpp"
+
 namespace vorn {
 namespace {
 
@@ -14,7 +16,8 @@ std::variant<Args, ParseExit> parse(std::vector<std::string> words) {
   std::vector<const char*> argv;
   for (const auto& w : words) argv.push_back(w.c_str());
   argv.push_back(nullptr);
-  return parse_args(static_cast<int>(words.size()), argv.data());
+  test::BareInputs inputs;
+  return parse_args(static_cast<int>(words.size()), argv.data(), inputs);
 }
 
 Args parsed_ok(const std::vector<std::string>& words) {
