@@ -79,10 +79,11 @@ struct FsPath {
   std::string full() const { return path_below(parent, name()); }
 };
 
-// What get_info hands the builder: the own size and, for a listed directory, the listing
-// the children are read from. get_info makes it through one factory for each outcome, so that
-// a richer info (fs_tree_builder/export_info.hpp) can keep what each outcome tells of the
-// entry; here they keep only the size, and inline to what they always were.
+// What get_info hands the builder: the own size, the kind of entry (the chart's colours tell
+// kinds apart) and, for a listed directory, the listing the children are read from. get_info
+// makes it through one factory for each outcome, so that a richer info
+// (fs_tree_builder/export_info.hpp) can keep what each outcome tells of the entry; here they
+// keep only the size and the kind, and inline to what they always were.
 template <Size S>
 struct FsInfo {
   using Name = OsStringDisplay;
@@ -91,28 +92,30 @@ struct FsInfo {
 
   S size{};
   std::unique_ptr<Directory> directory;
+  FileKind kind = FileKind::Plain;
 
   static Name root_name(std::string root) { return OsStringDisplay(std::move(root)); }
   // An entry whose status could not be read.
   static FsInfo unreadable() { return {}; }
   // A directory that repeats one of its ancestors: not entered, nothing counted.
-  static FsInfo repeat(const Metadata&) { return {}; }
+  static FsInfo repeat(const Metadata& m) { return {S{}, nullptr, m.kind}; }
   // An entry the filter left out: never counted.
-  static FsInfo left_out(const Metadata&) { return {}; }
+  static FsInfo left_out(const Metadata& m) { return {S{}, nullptr, m.kind}; }
   // Anything that is not a directory.
-  static FsInfo leaf(S size, const Metadata&) { return {size, nullptr}; }
+  static FsInfo leaf(S size, const Metadata& m) { return {size, nullptr, m.kind}; }
   // A directory on another file system, not listed under --one-file-system.
-  static FsInfo other_file_system(S size, const Metadata&) { return {size, nullptr}; }
+  static FsInfo other_file_system(S size, const Metadata& m) { return {size, nullptr, m.kind}; }
   // A directory that could not be opened.
-  static FsInfo unlisted(S size, const Metadata&) { return {size, nullptr}; }
+  static FsInfo unlisted(S size, const Metadata& m) { return {size, nullptr, m.kind}; }
   // A listed directory (null when it holds nothing); `partly` when the listing failed midway.
-  static FsInfo listed(S size, const Metadata&, std::unique_ptr<Directory> directory, bool) {
-    return {size, std::move(directory)};
+  static FsInfo listed(S size, const Metadata& m, std::unique_ptr<Directory> directory, bool) {
+    return {size, std::move(directory), m.kind};
   }
 
   std::size_t child_count() const { return directory ? directory->size() : 0; }
   Name child_name(std::size_t i) const { return OsStringDisplay(directory->entry_name(i)); }
   FsPath child_path(const FsPath&, std::size_t i) const { return FsPath{directory.get(), i, {}}; }
+  void complete_name(Name& name) const { name.set_kind(kind); }
 };
 
 // With kDeferStatus (a spread scan), large directories are listed deferred

@@ -8,6 +8,7 @@
 #include "data_tree.hpp"
 #include "util/bytes_format.hpp"
 #include "util/os_string_display.hpp"
+#include "visualizer/chart_colors.hpp"
 #include "visualizer/chart_fit.hpp"
 #include "visualizer/settings.hpp"
 
@@ -34,6 +35,11 @@ struct Visualizer {
   // Write control characters in names as escapes (set when the chart goes to a terminal, so
   // that a file name cannot drive it); widths are then measured on the escaped text.
   bool escape_control_characters = false;
+  // Colours for the names, bars and shares; null for none (the text of every width is the
+  // same either way but for the escape sequences).
+  const ChartColors* colors = nullptr;
+  // The root joins the path arguments: its children's names are their paths.
+  bool joined_root = false;
 
   // One line per shown row, each followed by "\n": root first then pre-order with TopDown,
   // the same lines reversed (root last) with BottomUp.

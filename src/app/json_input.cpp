@@ -62,7 +62,8 @@ Expected<void, RuntimeError> run_json_input(const ChartOutput& mode, const Docum
             .direction = mode.direction,
             .bar_alignment = mode.bar_alignment,
             .bytes_format = format,
-            .escape_control_characters = mode.escape_control_characters};
+            .escape_control_characters = mode.escape_control_characters,
+            .colors = mode.colors.get()};
         // The same rules as a scan's chart: a reader that went away ends the run quietly.
         return write_chart(visualizer, *summary);
       },

@@ -1,8 +1,10 @@
 #pragma once
 // OutputMode: the one product a run writes on standard output, with what each form needs.
+#include <memory>
 #include <variant>
 
 #include "util/bytes_format.hpp"
+#include "visualizer/chart_colors.hpp"
 #include "visualizer/settings.hpp"
 
 namespace vorn {
@@ -15,6 +17,10 @@ struct ChartOutput {
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   // Control characters in names are written as escapes (the chart goes to a terminal).
   bool escape_control_characters = false;
+  // The colours of --color; null for none.
+  std::shared_ptr<const ChartColors> colors;
+  // The root joins several path arguments (set by the scan that joined them).
+  bool joined_root = false;
 };
 
 // The JSON document, and which parts of the hardlink record go into it.

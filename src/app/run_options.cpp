@@ -1,10 +1,12 @@
 #include "app/run_options.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <limits>
 
+#include "app/run_steps.hpp"
 #include "exclusion/exclusion_filter.hpp"
 
 namespace vorn {
@@ -30,13 +32,38 @@ ScanOptions scan_options(const Args& args) {
       .filter = exclusion::make_exclusion_filter(rules)};
 }
 
+namespace {
+
+// A link met in a scan whose target is missing: stat follows it, and fails.
+bool link_target_missing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0;
+}
+
+// The colours of --color: "always", or "auto" on a terminal when NO_COLOR is not set (a config
+// file's or the command line's "always" wins over NO_COLOR, as no-color.org asks).
+std::shared_ptr<const ChartColors> chart_colors(const Args& args, bool terminal) {
+  const bool on = args.color == ColorWhen::Always ||
+                  (args.color == ColorWhen::Auto && terminal && !args.no_color_env);
+  if (!on) return nullptr;
+  auto colors = std::make_shared<ChartColors>(
+      ChartColors{.names = NameColors::from(args.ls_colors ? &*args.ls_colors : nullptr)});
+  // Only a scan's tree is the file system's.
+  if (!reads_input(args)) colors->link_target_missing = link_target_missing;
+  return colors;
+}
+
+}  // namespace
+
 ChartOutput chart_output(const Args& args) {
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   return ChartOutput{.column_width_distribution = args.column_width_distribution(),
                      .direction = args.top_down ? Direction::TopDown : Direction::BottomUp,
                      .bar_alignment = args.align_right ? BarAlignment::Right : BarAlignment::Left,
                      .bytes_format = args.bytes_format,
                      // Names may carry control characters; on a terminal they must not drive it.
-                     .escape_control_characters = ::isatty(STDOUT_FILENO) == 1};
+                     .escape_control_characters = terminal,
+                     .colors = chart_colors(args, terminal)};
 }
 
 OutputMode output_mode(const Args& args) {

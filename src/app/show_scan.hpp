@@ -3,6 +3,7 @@
 // met through more paths than they have links, cull by ratio, sort, subtract hardlink-shared
 // sizes, name a joined root "(total)", clear the status line, and write the one product the
 // output mode names (app/write_output.hpp).
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -38,8 +39,15 @@ Expected<void, RuntimeError> show_scan(DataTree<OsStringDisplay, S> tree,
   GLOBAL_STATUS_BOARD.clear_line(0);
 
   return std::visit(
-      [&](const auto& mode) {
-        return write_output(mode, std::move(tree), std::move(hardlinks_handler));
+      [&]<class Mode>(const Mode& mode) {
+        if constexpr (std::is_same_v<Mode, ChartOutput>) {
+          // Whose children are the path arguments, where links are looked up.
+          ChartOutput chart = mode;
+          chart.joined_root = joined;
+          return write_output(chart, std::move(tree), std::move(hardlinks_handler));
+        } else {
+          return write_output(mode, std::move(tree), std::move(hardlinks_handler));
+        }
       },
       output);
 }

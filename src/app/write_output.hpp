@@ -32,7 +32,9 @@ Expected<void, RuntimeError> write_output(const ChartOutput& mode,
       .direction = mode.direction,
       .bar_alignment = mode.bar_alignment,
       .bytes_format = format,
-      .escape_control_characters = mode.escape_control_characters};
+      .escape_control_characters = mode.escape_control_characters,
+      .colors = mode.colors.get(),
+      .joined_root = mode.joined_root};
   const std::string summary =
       HardlinkSubroutines<HardlinksHandler>::summary_text(hardlinks_handler, format);
   auto written = write_chart(visualizer, summary);

@@ -35,8 +35,7 @@ constexpr std::array<Habit, 43> kHabits{{
      "for colour whatever the output, use --color=always; to count files and directories, "
      "--quantity=item-count"},
     {"--force-colors", "for colour whatever the output, use --color=always"},
-    {"-t",
-     "to hide entries smaller than a size, use --min-size=SIZE; for the N largest, -n N"},
+    {"-t", "to hide entries smaller than a size, use --min-size=SIZE; for the N largest, -n N"},
     {"--threshold", "to hide entries smaller than a size, use --min-size=SIZE"},
     {"-z", "to hide entries smaller than a size, use --min-size=SIZE"},
     {"--top", "for the N largest entries, use -n N"},

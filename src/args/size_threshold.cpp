@@ -55,15 +55,14 @@ Expected<SizeText, std::string> parse_size_text(std::string_view text) {
         return unexpected("unknown unit '" + std::string(text.substr(i)) + "'");
       }
     } else if (unit != "B" && unit != "b") {
-      return unexpected("unknown unit '" + std::string(unit) +
-                        "': the units are K, M, G, T and P");
+      return unexpected("unknown unit '" + std::string(unit) + "': the units are K, M, G, T and P");
     }
   }
   return out;
 }
 
 Expected<std::uint64_t, std::string> size_threshold(const SizeText& text, Quantity quantity,
-                                                     BytesFormat format) {
+                                                    BytesFormat format) {
   const bool counts = quantity == Quantity::BlockCount || quantity == Quantity::ItemCount;
   if (counts && (text.exponent != 0 || text.fraction != 0)) {
     return unexpected(std::string(quantity == Quantity::BlockCount

@@ -14,9 +14,9 @@ namespace vorn {
 // (K, M, G, T, P, either case) that may be followed by "B" (metric) or "iB"/"i" (binary), or
 // a bare "B" for bytes.
 struct SizeText {
-  std::uint64_t digits = 0;    // the number with its fraction's digits, without the point
-  unsigned fraction = 0;       // how many of them follow the point
-  unsigned exponent = 0;       // 0 for none, 1 for K ... 5 for P
+  std::uint64_t digits = 0;  // the number with its fraction's digits, without the point
+  unsigned fraction = 0;     // how many of them follow the point
+  unsigned exponent = 0;     // 0 for none, 1 for K ... 5 for P
   enum class Scale { Chart, Metric, Binary } scale = Scale::Chart;
 };
 
@@ -27,6 +27,6 @@ Expected<SizeText, std::string> parse_size_text(std::string_view text);
 // up): bytes for apparent and block sizes, a letter alone meaning what the chart writes in
 // `format` (1024 for binary, 1000 otherwise); a plain number of blocks or items for the counts.
 Expected<std::uint64_t, std::string> size_threshold(const SizeText& text, Quantity quantity,
-                                                     BytesFormat format);
+                                                    BytesFormat format);
 
 }  // namespace vorn

@@ -41,6 +41,7 @@ Metadata to_metadata(const struct stat& st) {
   Metadata m;
   m.is_dir = S_ISDIR(st.st_mode);
   m.is_regular = S_ISREG(st.st_mode);
+  m.kind = file_kind(st.st_mode);
   m.dev = static_cast<DeviceNumber>(st.st_dev);
   m.ino = static_cast<std::uint64_t>(st.st_ino);
   m.nlink = static_cast<std::uint32_t>(st.st_nlink);  // the kernel's count has 32 bits
@@ -53,6 +54,7 @@ Metadata to_metadata(const struct statx& st) {
   Metadata m;
   m.is_dir = S_ISDIR(st.stx_mode);
   m.is_regular = S_ISREG(st.stx_mode);
+  m.kind = file_kind(st.stx_mode);
   // makedev gives the same number as st_dev, so both kinds of status compare equal.
   m.dev = static_cast<DeviceNumber>(makedev(st.stx_dev_major, st.stx_dev_minor));
   m.ino = st.stx_ino;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/device.hpp"
+#include "util/file_kind.hpp"
 #include "util/size.hpp"
 
 namespace vorn {
@@ -22,6 +23,8 @@ struct Metadata {
   bool is_regular = false;
   // The root of a mount, a bind mount included (always false where the kernel cannot tell).
   bool mount_root = false;
+  // What it is, for the chart's colours; in the last byte of padding.
+  FileKind kind = FileKind::Plain;
 };
 
 // The length field: bytes of a file, target length of a symbolic link.

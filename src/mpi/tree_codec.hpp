@@ -26,12 +26,25 @@ namespace vorn::mpi {
 template <class Name>
 struct NameCodec;
 
-// A scanned name: its raw bytes, whatever they are. `raw` and `from_raw` give and make the
-// bytes that name a node, for the placeholders of the spread scan (mpi/frontier.hpp).
+// A scanned name: its raw bytes, whatever they are, and the kind of entry it names. `raw` and
+// `from_raw` give and make the bytes that name a node, for the placeholders of the spread scan
+// (mpi/frontier.hpp).
 template <>
 struct NameCodec<OsStringDisplay> {
-  static void write(WireWriter& out, const OsStringDisplay& name) { out.bytes(name.bytes()); }
-  static OsStringDisplay read(WireReader& in) { return OsStringDisplay(std::string(in.bytes())); }
+  static void write(WireWriter& out, const OsStringDisplay& name) {
+    out.bytes(name.bytes());
+    out.u64(static_cast<std::uint64_t>(name.kind()));
+  }
+  static OsStringDisplay read(WireReader& in) {
+    OsStringDisplay name(std::string(in.bytes()));
+    const std::uint64_t kind = in.u64();
+    if (kind > static_cast<std::uint64_t>(FileKind::CharDevice)) {
+      in.fail();
+      return name;
+    }
+    name.set_kind(static_cast<FileKind>(kind));
+    return name;
+  }
   static std::string_view raw(const OsStringDisplay& name) { return name.bytes(); }
   static OsStringDisplay from_raw(std::string bytes) { return OsStringDisplay(std::move(bytes)); }
 };

@@ -15,6 +15,8 @@ void write_status(WireWriter& out, const Metadata& m) {
   out.u64(m.len);
   out.u64(m.blocks);
   out.flag(m.mount_root);
+  out.flag(m.is_regular);
+  out.u64(static_cast<std::uint64_t>(m.kind));
 }
 
 Metadata read_status(WireReader& in) {
@@ -26,6 +28,10 @@ Metadata read_status(WireReader& in) {
   m.len = in.u64();
   m.blocks = in.u64();
   m.mount_root = in.flag();
+  m.is_regular = in.flag();
+  const std::uint64_t kind = in.u64();
+  if (kind > static_cast<std::uint64_t>(FileKind::CharDevice)) in.fail();
+  m.kind = in.ok() ? static_cast<FileKind>(kind) : FileKind::Plain;
   return m;
 }
 

@@ -325,7 +325,7 @@ class Reader {
     stack_.pop_back();
     if constexpr (kLinks) path_.resize(frame.path_length);
     if (stack_.empty()) {
-      import_.root_name = OsStringDisplay(std::move(frame.name));
+      import_.root_name = directory_name(std::move(frame.name));
       import_.tree = Tree::from_parts(OsStringDisplay(), frame.total, std::move(frame.children));
       return true;
     }
@@ -338,8 +338,15 @@ class Reader {
     // run, so give the slack back when it is large.
     if (kids.capacity() - kids.size() > kids.size() / 4 + 2) kids.shrink_to_fit();
     parent.children.push_back(
-        Tree::from_parts(OsStringDisplay(std::move(frame.name)), frame.total, std::move(kids)));
+        Tree::from_parts(directory_name(std::move(frame.name)), frame.total, std::move(kids)));
     return true;
+  }
+
+  // The format tells directories from everything else, and the chart colours them.
+  static OsStringDisplay directory_name(std::string name) {
+    OsStringDisplay out(std::move(name));
+    out.set_kind(FileKind::Directory);
+    return out;
   }
 
   // ---- the tree ----
@@ -351,7 +358,7 @@ class Reader {
     if (root.excluded != Exclusion::None) {
       // A root left out measures as nothing; its entries are not read.
       if (!skip_entries()) return false;
-      import_.root_name = OsStringDisplay(std::move(root.name));
+      import_.root_name = directory_name(std::move(root.name));
       return true;
     }
     open(std::move(root), 1, 0);

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -32,7 +32,8 @@ namespace vorn {
 class LargestSizes {
  public:
   explicit LargestSizes(std::uint64_t capacity)
-      : capacity_(capacity), floor_(capacity == 0 ? std::numeric_limits<std::uint64_t>::max() : 0) {}
+      : capacity_(capacity),
+        floor_(capacity == 0 ? std::numeric_limits<std::uint64_t>::max() : 0) {}
 
   // Keeps `size` if it is among the largest met.
   void offer(std::uint64_t size) {
@@ -76,8 +77,8 @@ class WithLimits : public Base {
       : Base(std::forward<A>(base)...),
         min_size_(limits.min_size),
         cut_levels_(limits.cut_levels),
-        rows_(limits.max_rows > 0 ? std::make_unique<LargestSizes>(limits.max_rows - 1)
-                                  : nullptr) {}
+        rows_(limits.max_rows > 0 ? std::make_unique<LargestSizes>(limits.max_rows - 1) : nullptr) {
+  }
 
   // Whether a finished subtree of this size can no longer be shown.
   bool drops(S size) const {

@@ -13,6 +13,7 @@
 #include "data_tree/ordered_text.hpp"
 #include "util/bytes_format.hpp"
 #include "util/utf8.hpp"
+#include "visualizer/chart_colors.hpp"
 #include "visualizer/column_layout.hpp"
 #include "visualizer/proportion_bar.hpp"
 #include "visualizer/share.hpp"
@@ -59,6 +60,36 @@ std::string_view skeleton_piece(SiblingPosition position) {
   return position == SiblingPosition::NotLast ? "│ " : "  ";
 }
 
+// The kind of entry a node names: what the scan or the export said, and a directory for a node
+// with children (a document says no more).
+template <class Name, Size S>
+FileKind kind_of(const DataTree<Name, S>& node) {
+  FileKind kind = FileKind::Plain;
+  if constexpr (std::is_same_v<Name, OsStringDisplay>) kind = node.name().kind();
+  return kind == FileKind::Plain && !node.children().empty() ? FileKind::Directory : kind;
+}
+
+// The bytes a name is matched and found on disk by.
+inline std::string_view raw_name(const OsStringDisplay& name) {
+  return name.bytes();
+}
+inline std::string_view raw_name(const std::string& name) {
+  return name;
+}
+
+// A path with one more component, as the scan joins them ("" + "a" is "a", "/" + "a" is "/a").
+void append_component(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+// The bar in green and the share bold from a half up, faint below a tenth: colours of the
+// terminal's own palette, which read on dark and light themes alike.
+constexpr std::string_view kBarColor = "\033[32m";
+constexpr std::string_view kLargeShare = "\033[1m";
+constexpr std::string_view kSmallShare = "\033[2m";
+constexpr std::string_view kReset = "\033[0m";
+
 // The widths a chart's lines are written with.
 struct LineWidths {
   std::size_t max_tree_width;  // the limit names were fitted to
@@ -86,11 +117,17 @@ class ChartText {
     SiblingPosition position;    // in its parent's list: the piece it puts before its children
     std::string skeleton;        // its ancestors' pieces
     std::array<S, 3> ancestors;  // the sizes of its ancestors at depths 1 to 3
+    std::string path;            // where it is on disk, when links are looked up
   };
   static constexpr bool kChildrenReversed = D == Direction::BottomUp;
 
   ChartText(const Visualizer<Name, S>& visualizer, LineWidths widths)
-      : visualizer_(visualizer), total_(visualizer.data_tree.size()), widths_(widths) {}
+      : visualizer_(visualizer),
+        total_(visualizer.data_tree.size()),
+        widths_(widths),
+        colors_(visualizer.colors),
+        tracks_paths_(colors_ != nullptr && colors_->link_target_missing &&
+                      colors_->names.colours_orphans()) {}
 
   // The bytes of a line, about: the tree's characters and the bar's blocks are three bytes
   // wide, and a bar is blocks and spaces.
@@ -101,12 +138,15 @@ class ChartText {
     std::string_view name;
     std::size_t width = 0;
     if (!fits(root, 0, scratch, name, width)) return std::nullopt;
-    return Frame{.depth = 0,
-                 .last_shown = true,
-                 .last_fit = last_fit(root, 0),
-                 .position = SiblingPosition::Last,
-                 .skeleton = {},
-                 .ancestors = {}};
+    Frame frame{.depth = 0,
+                .last_shown = true,
+                .last_fit = last_fit(root, 0),
+                .position = SiblingPosition::Last,
+                .skeleton = {},
+                .ancestors = {}};
+    // A root that joins the path arguments is nowhere; its children are the paths.
+    if (tracks_paths_ && !visualizer_.joined_root) frame.path = raw_name(root.name());
+    return frame;
   }
 
   std::optional<Frame> child_frame(const Frame& parent, const Node& node, std::size_t index) const {
@@ -123,6 +163,10 @@ class ChartText {
                 .skeleton = parent.skeleton,
                 .ancestors = children_ancestors(parent.ancestors, parent.depth, node.size())};
     frame.skeleton += skeleton_piece(parent.position);
+    if (tracks_paths_) {
+      frame.path = parent.path;
+      append_component(frame.path, raw_name(child.name()));
+    }
     return frame;
   }
 
@@ -141,6 +185,7 @@ class ChartText {
     last = std::min(last, frame.last_fit + 1);
     Walk walk{.skeleton = frame.skeleton};
     walk.skeleton += skeleton_piece(frame.position);
+    walk.path = frame.path;
     const Open parent{
         .node = &node,
         .depth = frame.depth,
@@ -161,12 +206,14 @@ class ChartText {
     std::size_t depth;
     std::size_t last_fit;
     std::size_t skeleton_length;  // of its own line
+    std::size_t path_length;      // of its parent's path
     std::array<S, 3> kids_ancestors;
     std::size_t next = 0;  // children visited so far
     bool last_shown = false;
   };
   struct Walk {
     std::string skeleton;  // the pieces in front of the connector of the children being visited
+    std::string path;      // the path of their parent, when links are looked up
     std::string scratch;
     std::vector<Open> stack;
   };
@@ -211,7 +258,24 @@ class ChartText {
                 .depth = depth,
                 .last_fit = last_fit(child, depth),
                 .skeleton_length = walk.skeleton.size(),
+                .path_length = walk.path.size(),
                 .kids_ancestors = children_ancestors(from.kids_ancestors, depth, child.size())};
+  }
+
+  // Whether the row of a link names a target that is not there, the row's node being at
+  // `path`, or below `parent` when `path` is null.
+  bool broken_link(const Node& node, const std::string* path, std::string_view parent) const {
+    if (!tracks_paths_ || kind_of(node) != FileKind::Symlink) return false;
+    if (path != nullptr) return colors_->link_target_missing(*path);
+    std::string own(parent);
+    append_component(own, raw_name(node.name()));
+    return colors_->link_target_missing(own);
+  }
+
+  // Enters an opened child in the walk: its pieces and its path for its own children.
+  void descend(Walk& walk, const Open& child, std::string_view piece) const {
+    walk.skeleton += piece;
+    if (tracks_paths_) append_component(walk.path, raw_name(child.node->name()));
   }
 
   // Child i of `parent` and its subtree, top-down: a node's line, then its children's.
@@ -224,17 +288,19 @@ class ChartText {
       auto child = open_child(walk, from, i, name, width);
       if (!child) return;
       write_line(*child->node, child->depth, i == from.last_fit, child->last_fit != kNone,
-                 walk.skeleton, from.kids_ancestors, name, width, out);
+                 walk.skeleton, from.kids_ancestors, name, width,
+                 broken_link(*child->node, nullptr, walk.path), out);
       if (child->last_fit == kNone) return;
       const auto piece = skeleton_piece(sibling_position(i, from.node->children().size()));
       stack.push_back(*child);  // may move `from`, which is not used after it
-      walk.skeleton += piece;
+      descend(walk, stack.back(), piece);
     };
     visit(parent, index);
     while (!stack.empty()) {
       Open& top = stack.back();
       if (top.next > top.last_fit) {
         walk.skeleton.resize(top.skeleton_length);
+        walk.path.resize(top.path_length);
         stack.pop_back();
         continue;
       }
@@ -256,7 +322,7 @@ class ChartText {
       child->last_shown = i == from.last_fit;
       const auto piece = skeleton_piece(sibling_position(i, from.node->children().size()));
       stack.push_back(*child);  // may move `from`, which is not used after it
-      walk.skeleton += piece;
+      descend(walk, stack.back(), piece);
     };
     enter(parent, index);
     while (!stack.empty()) {
@@ -267,12 +333,13 @@ class ChartText {
         continue;
       }
       walk.skeleton.resize(top.skeleton_length);
+      walk.path.resize(top.path_length);
       std::string_view name;
       std::size_t width = 0;
       fits(*top.node, top.depth, walk.scratch, name, width);
       const Open& from = stack.size() >= 2 ? stack[stack.size() - 2] : parent;
       write_line(*top.node, top.depth, top.last_shown, top.last_fit != kNone, walk.skeleton,
-                 from.kids_ancestors, name, width, out);
+                 from.kids_ancestors, name, width, broken_link(*top.node, nullptr, walk.path), out);
       stack.pop_back();
     }
   }
@@ -283,13 +350,15 @@ class ChartText {
     std::size_t width = 0;
     fits(node, frame.depth, scratch, name, width);
     write_line(node, frame.depth, frame.last_shown, frame.last_fit != kNone, frame.skeleton,
-               frame.ancestors, name, width, out);
+               frame.ancestors, name, width, broken_link(node, &frame.path, {}), out);
   }
 
-  // One line: size, skeleton, connector, name, bar, percentage.
+  // One line: size, skeleton, connector, name, bar, percentage; with colours, the name as ls
+  // colours it and the bar and share in theirs, the widths unchanged.
   void write_line(const Node& node, std::size_t depth, bool last_shown, bool has_shown_child,
                   std::string_view skeleton, const std::array<S, 3>& ancestors,
-                  std::string_view name, std::size_t name_width, std::string& out) const {
+                  std::string_view name, std::size_t name_width, bool broken_link,
+                  std::string& out) const {
     const auto size_text = chart_text(node.size(), visualizer_.bytes_format);
     if (size_text.size() < widths_.size) out.append(widths_.size - size_text.size(), ' ');
     out += size_text;
@@ -298,23 +367,44 @@ class ChartText {
     out += TreeSkeletalComponent{last_shown ? SiblingPosition::Last : SiblingPosition::NotLast, D,
                                  has_shown_child}
                .text();
-    out += name;
+    if (colors_ != nullptr) {
+      colors_->names.append(out, name, raw_name(node.name()), kind_of(node), broken_link);
+    } else {
+      out += name;
+    }
     const std::size_t slice_width = 2 * depth + 3 + name_width;
     if (slice_width < widths_.tree) out.append(widths_.tree - slice_width, ' ');
     out += "│";
+    if (colors_ != nullptr) out += kBarColor;
     ProportionBarDisplay{proportion_bar(node.size(), depth, ancestors, total_, widths_.bar),
                          visualizer_.bar_alignment}
         .append_text(out);
+    if (colors_ != nullptr) out += kReset;
     out += "│";
     const auto percentage = percentage_text(node.size().get(), total_.get());
     if (percentage.size() < 4) out.append(4 - percentage.size(), ' ');
+    const std::string_view share_color = colors_ == nullptr                ? std::string_view()
+                                         : share_at_least(node.size(), 50) ? kLargeShare
+                                         : share_at_least(node.size(), 10) ? std::string_view()
+                                                                           : kSmallShare;
+    out += share_color;
     out += percentage;
+    if (!share_color.empty()) out += kReset;
     out += '\n';
+  }
+
+  // Whether a size is at least `percent` of the total.
+  bool share_at_least(S size, unsigned percent) const {
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<Wide>(size.get()) * 100 >= static_cast<Wide>(total_.get()) * percent;
   }
 
   const Visualizer<Name, S>& visualizer_;
   S total_;
   LineWidths widths_;
+  const ChartColors* colors_;
+  // Rows carry their paths: links are coloured apart when their target is missing.
+  bool tracks_paths_;
 };
 
 // What the layout needs of every row, shown or not: the widest size text, the deepest row and

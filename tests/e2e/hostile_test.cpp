@@ -263,7 +263,8 @@ TEST(HostileNames, ControlAndBidiCharactersAreEscapedOnATerminalOnly) {
   };
   for (const auto& [raw, escaped] : names) t.file(raw, 100);
 
-  const auto terminal = run_on_terminal({"--min-ratio=0", "--total-width=100", t.root()});
+  const auto terminal =
+      run_on_terminal({"--color=never", "--min-ratio=0", "--total-width=100", t.root()});
   for (const auto& [raw, escaped] : names) {
     EXPECT_NE(terminal.find(escaped), std::string::npos) << escaped << "\n" << terminal;
     EXPECT_EQ(terminal.find(raw), std::string::npos) << escaped;

@@ -69,7 +69,10 @@ const std::vector<std::string> kEnvironment{
     "HOME=/tmp",
     // Open MPI keeps what it allocates until the process ends; only vorn's leaks matter, and
     // the vorn runs of the same tests check those.
-    "ASAN_OPTIONS=detect_leaks=0"};
+    "ASAN_OPTIONS=detect_leaks=0",
+    // mpirun gives its ranks a terminal for their standard output: the charts compared are
+    // the uncoloured ones a pipe gets.
+    "NO_COLOR=1"};
 
 struct Spread {
   std::uint64_t units_taken = 0;

@@ -264,8 +264,8 @@ TEST(ScanDriver, ControlCharactersAreEscapedOnATerminalOnly) {
   EXPECT_NE(piped.out.find("a\x1b[31mred"), std::string::npos) << piped.out;
   // script runs the command on a new pseudo-terminal and copies what it shows.
   const auto shown = test::run_process(
-      {"/usr/bin/script", "-qec", std::string(VORN_BINARY) + " --total-width=60 --min-ratio=0 d",
-       "/dev/null"},
+      {"/usr/bin/script", "-qec",
+       std::string(VORN_BINARY) + " --color=never --total-width=60 --min-ratio=0 d", "/dev/null"},
       "", tree.root());
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
