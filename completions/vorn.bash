@@ -42,6 +42,13 @@ _vorn() {
             # A number or a pattern: nothing to offer.
             return
             ;;
+        --color)
+            COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+            return
+            ;;
+        -n | --max-rows | --min-size)
+            return
+            ;;
         -X | --exclude-from)
             if declare -F _filedir >/dev/null 2>&1; then
                 _filedir
@@ -77,6 +84,7 @@ _vorn() {
             -p --progress
             --threads
             --omit-json-shared-details --omit-json-shared-summary
+            --color -n --max-rows --min-size --no-config --print-config
             -h --help -V --version' -- "$cur"))
         return
     fi

@@ -22,7 +22,7 @@ complete -c vorn -s V -l version -d 'Print the version and exit'
 complete -c vorn -l json-input -d 'Read JSON data from stdin'
 complete -c vorn -l json-output -d 'Print JSON data instead of an ASCII chart'
 complete -c vorn -n __vorn_no_input -l ncdu-input -d 'Read an ncdu JSON export from stdin'
-complete -c vorn -n 'not __fish_seen_argument -l json-input -l ncdu-input -l json-output' -l ncdu-output -d 'Print the tree as an ncdu JSON export instead of an ASCII chart'
+complete -c vorn -n 'not __fish_seen_argument -l json-input -l ncdu-input -l json-output -l max-rows -l min-size' -l ncdu-output -d 'Print the tree as an ncdu JSON export instead of an ASCII chart'
 complete -c vorn -s b -l bytes-format -x -d 'How to display the numbers of bytes' -a "
     plain\t'Display plain number of bytes without units'
     metric\t'Use metric scale, i.e. 1K = 1000B, 1M = 1000K, and so on'
@@ -59,3 +59,11 @@ complete -c vorn -l threads -x -d 'Set the maximum number of threads to spawn ("
     (nproc 2>/dev/null)\t'Number of processors'"
 complete -c vorn -n __vorn_no_json_input -l omit-json-shared-details -d 'Do not output .shared.details in the JSON output'
 complete -c vorn -n __vorn_no_json_input -l omit-json-shared-summary -d 'Do not output .shared.summary in the JSON output'
+complete -c vorn -l color -x -d 'When to colour names (as ls does), bars and shares' -a "
+    auto\t'Colour when standard output is a terminal and NO_COLOR is not set'
+    always\t'Colour whatever standard output is'
+    never\t'Never colour'"
+complete -c vorn -s n -l max-rows -x -d 'Show at most N entries, the largest, the root among them'
+complete -c vorn -l min-size -x -d 'Hide entries smaller than SIZE (4096, 10M, 1.5G)'
+complete -c vorn -l no-config -d 'Do not read default options from the config file'
+complete -c vorn -l print-config -d 'Print which config file is read and the options it gives, then exit'

@@ -114,7 +114,8 @@ std::string render_long(const std::vector<Entry>& entries) {
 constexpr std::string_view kMpiAbout =
     "\nvorn-mpi runs the same scan on every rank of an MPI job (mpirun -n N vorn-mpi ...):\n"
     "rank 0 writes the product, the other ranks build subtrees it hands them. As root, mpirun\n"
-    "needs --allow-run-as-root; the chart's width is that of mpirun's terminal, or -w.\n";
+    "needs --allow-run-as-root. mpirun does not show the ranks its terminal: -w gives the\n"
+    "chart's width (150 columns without it).\n";
 
 std::string render_examples(bool long_help, std::string_view program) {
   std::string out = "Examples:\n";

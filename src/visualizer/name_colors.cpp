@@ -57,22 +57,44 @@ std::string unescaped(std::string_view value) {
     }
     const char e = value[++i];
     switch (e) {
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'e': out += '\033'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'v': out += '\v'; break;
-      case '?': out += '\x7f'; break;
-      case '_': out += ' '; break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'e':
+        out += '\033';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '?':
+        out += '\x7f';
+        break;
+      case '_':
+        out += ' ';
+        break;
       case 'x': {
         int v = 0;
         int digits = 0;
-        while (digits < 2 && i + 1 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1]))) {
+        while (digits < 2 && i + 1 < value.size() &&
+               std::isxdigit(static_cast<unsigned char>(value[i + 1]))) {
           const char h = value[++i];
-          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
+                                                                    : (std::tolower(h) - 'a' + 10));
           ++digits;
         }
         out += static_cast<char>(v);
@@ -81,7 +103,9 @@ std::string unescaped(std::string_view value) {
       default:
         if (e >= '0' && e <= '7') {
           int v = e - '0';
-          for (int digits = 1; digits < 3 && i + 1 < value.size() && value[i + 1] >= '0' && value[i + 1] <= '7'; ++digits) {
+          for (int digits = 1;
+               digits < 3 && i + 1 < value.size() && value[i + 1] >= '0' && value[i + 1] <= '7';
+               ++digits) {
             v = v * 8 + (value[++i] - '0');
           }
           out += static_cast<char>(v);

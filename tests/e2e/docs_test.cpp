@@ -25,17 +25,18 @@ const std::set<std::string> kKnownLongOptions = {
     "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
     "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
-    "help", "version"};
+    "color", "max-rows", "min-size", "no-config", "print-config", "help", "version"};
 // clang-format on
-const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d",
-                                                  "w", "m", "s", "p", "h", "V"};
+const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d", "w",
+                                                  "m", "s", "p", "n", "h", "V"};
 
 // The visible possible values of the enumerated options and the keywords of the others.
 const std::vector<std::string> kValues = {
-    "plain",       "metric",     "binary", "apparent-size", "block-size",
-    "block-count", "item-count", "auto",   "max",           "inf"};
+    "plain",      "metric", "binary", "apparent-size", "block-size", "block-count",
+    "item-count", "auto",   "max",    "inf",           "always",     "never"};
 // Accepted, but never offered: completing them would advertise them.
-const std::vector<std::string> kHiddenValues = {"len", "blksize", "inodes", "1000", "1024"};
+const std::vector<std::string> kHiddenValues = {"len",  "blksize", "inodes", "1000",
+                                                "1024", "tty",     "yes"};
 
 // How each document writes an option name: the text before a long and a short name.
 struct Document {
