@@ -15,13 +15,12 @@ std::string width_option(const ColumnWidthDistribution& distribution, std::size_
   return fmt::format("--total-width={}", width);
 }
 
-// The width given, as the subject of a sentence, with its verb in `singular` or `plural`.
-std::string given_width(const ColumnWidthDistribution& distribution, std::size_t width,
-                        std::string_view singular, std::string_view plural) {
+// A width as a line's or a tree column's, by the distribution: "20 columns", "a tree column of 3".
+std::string width_text(const ColumnWidthDistribution& distribution, std::size_t width) {
   if (std::holds_alternative<ColumnWidthDistribution::Components>(distribution.value)) {
-    return fmt::format("a tree column of {} {}", width, singular);
+    return fmt::format("a tree column of {}", width);
   }
-  return fmt::format("{} columns {}", width, plural);
+  return fmt::format("{} columns", width);
 }
 
 }  // namespace
@@ -30,24 +29,21 @@ ChartFit chart_fit(const ColumnWidthDistribution& distribution,
                    const std::variant<ChartLayout, NoRoomForChart>& layout) {
   if (const auto* none = std::get_if<NoRoomForChart>(&layout)) {
     return {ChartFit::Kind::NoRoom,
-            fmt::format("{} hold the chart: showing every entry needs {} ({})",
-                        given_width(distribution, none->width, "cannot", "cannot"),
-                        none->needed_width, width_option(distribution, none->needed_width))};
+            fmt::format("{} cannot hold the chart: showing every entry needs {} ({})",
+                        width_text(distribution, none->width),
+                        width_text(distribution, none->needed_width),
+                        width_option(distribution, none->needed_width))};
   }
   const auto& chart = std::get<ChartLayout>(layout);
   if (chart.deepest == kEveryLevel) return {};
-  // Levels count from the root as 1, as --max-depth does.
+  // Levels count from the root as 1, as --max-depth does. A Total width below 18 is drawn
+  // wider than it is, so what is said is of the chart, not of the width given.
   const std::size_t shown = chart.deepest + 1;
-  const std::size_t width =
-      std::holds_alternative<ColumnWidthDistribution::Components>(distribution.value)
-          ? std::get<ColumnWidthDistribution::Components>(distribution.value).tree_column_width
-          : std::get<ColumnWidthDistribution::Total>(distribution.value).width;
-  return {
-      ChartFit::Kind::LevelsLeftOut,
-      fmt::format("{} {} of the chart's {} levels, and the deeper ones are left out: every "
-                  "level needs {} ({}, or --max-depth={} to stop there)",
-                  given_width(distribution, width, "holds", "hold"), shown, chart.tree_deepest + 1,
-                  chart.needed_width, width_option(distribution, chart.needed_width), shown)};
+  return {ChartFit::Kind::LevelsLeftOut,
+          fmt::format("the chart shows {} of its {} levels, the deeper ones left out: every level "
+                      "needs {} ({}, or --max-depth={} to stop there)",
+                      shown, chart.tree_deepest + 1, width_text(distribution, chart.needed_width),
+                      width_option(distribution, chart.needed_width), shown)};
 }
 
 }  // namespace vorn

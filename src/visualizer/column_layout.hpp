@@ -119,7 +119,9 @@ std::variant<ChartLayout, NoRoomForChart> lay_out_chart(ColumnWidthDistribution 
   layout.needed_width = given_total ? size_width + every_row + 8 : every_row;
   if (every_row <= first.max_tree_width) return layout;
 
-  // The widest tree column the line allows: a bar of one column for a Total width.
+  // The widest tree column the line allows: a bar of one column for a Total width. (A Total
+  // width below 18 is drawn with fixed widths; their tree column stays: grown to what every
+  // row needs, the chart of a deep tree would be quadratic in its depth.)
   const std::size_t fixed = size_width + 8;
   const std::size_t limit =
       first.total_width ? std::max(*first.total_width > fixed ? *first.total_width - fixed : 0,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/run_vorn.hpp"
 
@@ -128,6 +130,54 @@ TEST(Cli, RejectedValueExitsWithStatusTwo) {
   EXPECT_EQ(conflict.status, 2);
   EXPECT_EQ(conflict.out, "");
   EXPECT_NE(conflict.err.find("--quantity"), std::string::npos);
+}
+
+// An option of du, dust, ncdu or gdu that vorn lacks: the parser's message and usage, and one
+// line more naming vorn's way.
+TEST(Cli, HabitsOfOtherToolsGetAHint) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--apparent-size"}, "for apparent sizes, use --quantity=apparent-size"},
+      {{"--inodes"}, "to count files and directories, use --quantity=item-count"},
+      {{"-a", "d"}, "to show every entry, use --min-ratio=0 --max-depth=inf"},
+      {{"-sa"}, "to show every entry, use --min-ratio=0 --max-depth=inf"},
+      {{"-c"},
+       "several paths are totalled under \"(total)\" without asking; for no colour, use "
+       "--color=never"},
+      {{"-t", "1M"},
+       "to hide entries smaller than a size, use --min-size=SIZE; for the N "
+       "largest, -n N"},
+      {{"--threshold=1M"}, "to hide entries smaller than a size, use --min-size=SIZE"},
+      {{"-F"}, "every directory is shown with its files: there is no files-only chart"},
+      {{"-L"}, "symbolic links are never followed: each counts as the link itself, as in du"},
+      {{"--si"}, "sizes are in metric units (1K = 1000) already; --bytes-format=binary for 1024"},
+      {{"--summarize"}, "for the total alone, use --max-depth=1"},
+      {{"-k"},
+       "sizes are written in units; --bytes-format=plain writes bytes, "
+       "--quantity=block-count counts 512-byte blocks"},
+      {{"-B1"},
+       "for sizes in bytes, use --bytes-format=plain; --bytes-format=binary for 1K = "
+       "1024"},
+      // The value of an option is no habit; after it, the next option is.
+      {{"--exclude", "-a", "-L"},
+       "symbolic links are never followed: each counts as the link itself, as in du"},
+  };
+  for (const auto& [args, hint] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const auto r = run_vorn(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const auto first_end = r.err.find('\n');
+    EXPECT_TRUE(r.err.starts_with("error: The following argument")) << r.err;
+    EXPECT_EQ(r.err.substr(first_end + 1),
+              "  tip: " + hint +
+                  "\n\nUsage: vorn [OPTIONS] [FILES]...\n\nFor more information, "
+                  "try '--help'.\n");
+  }
+  // An option vorn lacks that is no habit gets no hint.
+  const auto plain = run_vorn({"--frobnicate"});
+  EXPECT_EQ(plain.err,
+            "error: The following argument was not expected: --frobnicate\n\nUsage: vorn "
+            "[OPTIONS] [FILES]...\n\nFor more information, try '--help'.\n");
 }
 
 TEST(Cli, JsonInputWithAPathIsRefusedBeforeReadingStdin) {

@@ -23,8 +23,8 @@ constexpr int kLevels = 3000;
 
 // What a chart of 60 columns says of the 3002 levels it cannot show all of.
 const std::string kLevelsLeftOut =
-    "warning: 60 columns hold 21 of the chart's 3002 levels, and the deeper ones are left out: "
-    "every level needs 6022 (--total-width=6022, or --max-depth=21 to stop there)\n";
+    "warning: the chart shows 21 of its 3002 levels, the deeper ones left out: every level needs "
+    "6022 columns (--total-width=6022, or --max-depth=21 to stop there)\n";
 
 class DeepTree : public ::testing::Test {
  protected:

@@ -37,7 +37,7 @@ std::string without_status_erasing(std::string err) {
 std::string levels_warning(const std::string& err) {
   const auto text = without_status_erasing(err);
   const bool one_line = text.starts_with("warning: ") && text.find('\n') == text.size() - 1 &&
-                        text.find("levels, and the deeper ones are left out") != std::string::npos;
+                        text.find("levels, the deeper ones left out") != std::string::npos;
   return one_line ? "one levels warning" : text;
 }
 

@@ -100,6 +100,48 @@ TEST_F(Json, ReadingTheDocumentBackDrawsTheScannedChart) {
   }
 }
 
+// A document of the whole tree is drawn as stored, unless the limits of a chart are given: it
+// is then drawn as a scan with them draws it, the ratio being of the stored root.
+TEST_F(Json, LimitsGivenApplyToTheDocumentAsToAScan) {
+  const std::vector<std::string> chart{"--bytes-format=plain", "--total-width=60"};
+  auto whole = chart;
+  whole.insert(whole.end(), {"--quantity=apparent-size", "--min-ratio=0", "--max-depth=inf",
+                             "--json-output", "d"});
+  const auto document = scan_both_ways(whole, tree_.root());
+  ASSERT_EQ(document.status, 0);
+  auto everything = chart;
+  everything.insert(everything.end(),
+                    {"--quantity=apparent-size", "--min-ratio=0", "--max-depth=inf", "d"});
+  auto as_stored = chart;
+  as_stored.push_back("--json-input");
+  EXPECT_EQ(run_vorn(as_stored, document.out).out, scan_both_ways(everything, tree_.root()).out);
+  for (const auto& limits :
+       std::vector<std::vector<std::string>>{{"--max-depth=2"},
+                                             {"--min-ratio=0.3"},
+                                             {"--max-depth=1", "--min-ratio=0.5"},
+                                             {"-n", "3"},
+                                             {"--min-size=250"}}) {
+    SCOPED_TRACE(::testing::PrintToString(limits));
+    auto scanned = chart;
+    scanned.insert(scanned.end(), limits.begin(), limits.end());
+    auto drawn = scanned;
+    drawn.push_back("--json-input");
+    // The scan's own defaults are no limits of the document's.
+    for (const std::string option : {"--min-ratio", "--max-depth"}) {
+      if (std::none_of(limits.begin(), limits.end(),
+                       [&](const std::string& word) { return word.starts_with(option); })) {
+        scanned.push_back(option == "--min-ratio" ? "--min-ratio=0" : "--max-depth=inf");
+      }
+    }
+    scanned.insert(scanned.end(), {"--quantity=apparent-size", "d"});
+    const auto from_document = run_vorn(drawn, document.out);
+    EXPECT_EQ(from_document.err, "");
+    EXPECT_EQ(from_document.status, 0);
+    const auto from_scan = scan_both_ways(scanned, tree_.root());
+    EXPECT_EQ(from_document.out, from_scan.out);
+  }
+}
+
 TEST_F(Json, OtherReadersAcceptTheDocument) {
   const auto document = scan({"--deduplicate-hardlinks", "--json-output", "d", "small"});
   ASSERT_EQ(document.status, 0);

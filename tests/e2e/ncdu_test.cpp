@@ -327,6 +327,39 @@ TEST(NcduOutput, ReadErrorsAreWrittenAndReadBack) {
   EXPECT_EQ(scanned.status, 0);
 }
 
+// gdu writes "hlnkc" without a link count: whether a file has links outside the tree is not
+// known, and the summary says so. An export with link counts tells.
+TEST(NcduInput, AnExportWithoutLinkCountsCannotTellLinksOutside) {
+  const std::string entries = R"([{"name":"r"},{"name":"a","asize":6,"dsize":4096,"ino":5HLNKC},)"
+                              R"({"name":"b","asize":6,"dsize":4096,"ino":5HLNKC}]]
+)";
+  const auto with = [&](const std::string& links) {
+    std::string text = R"([1,2,{"progname":"gdu"},)" + entries;
+    for (auto at = text.find("HLNKC"); at != std::string::npos; at = text.find("HLNKC")) {
+      text.replace(at, 5, links);
+    }
+    return run_vorn({"--ncdu-input", "-H", "--bytes-format=plain", "--total-width=40"}, text);
+  };
+  const auto gdu = with(R"(,"hlnkc":true)");
+  EXPECT_EQ(gdu.status, 0) << gdu.err;
+  EXPECT_TRUE(gdu.out.ends_with(
+      "Hardlinks detected! Whether files have links outside this tree is not known: the export "
+      "gives no link counts\n"
+      "* Number of shared inodes: 1\n"
+      "* Total number of links: 2 detected\n"
+      "* Total shared size: 4096\n"))
+      << gdu.out;
+  const auto counted = with(R"(,"hlnkc":true,"nlink":3)");
+  EXPECT_NE(counted.out.find("Hardlinks detected! All hardlinks within this tree have links "
+                             "without\n"),
+            std::string::npos)
+      << counted.out;
+  const auto all_inside = with(R"(,"hlnkc":true,"nlink":2)");
+  EXPECT_NE(all_inside.out.find("Hardlinks detected! No files have links outside this tree\n"),
+            std::string::npos)
+      << all_inside.out;
+}
+
 TEST(NcduInput, ABadExportEndsTheRunWithTheStatusOfItsKind) {
   struct Case {
     std::vector<std::string> args;

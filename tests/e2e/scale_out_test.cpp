@@ -131,18 +131,20 @@ std::string export_header(const std::string& text) {
 // compares; the spread of the 4-rank run. An ncdu export (`timed`) is compared without its
 // time.
 Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed = false,
-               const std::string& input = "") {
+               const std::string& input = "", const std::vector<std::string>& more_env = {}) {
   args.insert(args.begin(), "--threads=1");
   std::vector<std::string> plain{VORN_BINARY};
   plain.insert(plain.end(), args.begin(), args.end());
-  const auto expected = test::run_process(as_user(plain), input, cwd, kEnvironment);
+  std::vector<std::string> env = kEnvironment;
+  env.insert(env.end(), more_env.begin(), more_env.end());
+  const auto expected = test::run_process(as_user(plain), input, cwd, env);
   Spread spread;
   for (const int ranks : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(ranks) + " ranks");
     auto argv = mpirun(ranks, !input.empty());
     argv.insert(argv.end(), args.begin(), args.end());
-    auto r = test::run_process(as_user(argv), input, cwd, kEnvironment);
-    if (forwarding_crashed(r)) r = test::run_process(as_user(argv), input, cwd, kEnvironment);
+    auto r = test::run_process(as_user(argv), input, cwd, env);
+    if (forwarding_crashed(r)) r = test::run_process(as_user(argv), input, cwd, env);
     spread = take_stats(r.err);
     if (timed) {
       EXPECT_EQ(test::export_body(r.out), test::export_body(expected.out));
@@ -215,6 +217,11 @@ class ScaleOut : public ::testing::Test {
       std::fputs("f1?\n*/d1?/s2\n", patterns);
       std::fclose(patterns);
     }
+    {
+      FILE* config = std::fopen(tree_->path("config").c_str(), "w");
+      std::fputs("# read on rank 0 alone\n--bytes-format=binary\n-w 70\n--exclude=s3\n", config);
+      std::fclose(config);
+    }
     tree_->dir("chain");
     ::close(tree_->chain("chain", {.levels = 10000, .file_per_level = true}));
     // Nobody must reach the tree to scan it.
@@ -248,6 +255,8 @@ struct Case {
   std::vector<std::string> input;
   // Text for standard input, when no run makes it.
   std::string stdin_text;
+  // More of the environment, for vorn and every rank.
+  std::vector<std::string> env;
   // vorn's exit status: a command line vorn refuses would compare nothing else.
   int status = 0;
 };
@@ -268,7 +277,7 @@ TEST_P(ScaleOutCase, SameAsVorn) {
     ASSERT_EQ(made.status, 0) << made.err;
     input = made.out;
   }
-  const auto spread = compare(tree_->root(), c.args, c.timed, input);
+  const auto spread = compare(tree_->root(), c.args, c.timed, input, c.env);
   if (c.spreads) {
     EXPECT_GT(spread.units_taken, 0u);
   }
@@ -324,10 +333,46 @@ const Case kCases[] = {
      .args = test::exact_chart({"--ncdu-input", "-H"}),
      .input = {"--ncdu-output", "spread"}},
     {.name = "InputWithPathsRefused", .args = {"--ncdu-input", "spread"}, .status = 4},
+    // The config file is read on rank 0 and its defaults reach every rank; -w 50 wins.
+    {.name = "ConfigFileReadOnceForEveryRank",
+     .args = {"--quantity=apparent-size", "-w", "50", "--min-ratio=0", "--max-depth=3", "spread"},
+     .spreads = true,
+     .env = {"VORN_CONFIG=config"}},
+    {.name = "LargestRowsAndASizeThreshold",
+     .args = test::exact_chart(
+         {"-H", "-n", "12", "--min-size=2000", "--min-ratio=0", "--max-depth=inf", "spread"}),
+     .spreads = true},
+    {.name = "LargestRowsOfSeveralPaths",
+     .args = test::exact_chart({"-n", "20", "--max-depth=4", "spread", "chain"}),
+     .spreads = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(, ScaleOutCase, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// vorn-mpi's help, usage and version carry its own name, and its help its own option.
+TEST(ScaleOutName, HelpUsageAndVersionNameVornMpi) {
+  if (const std::string why = cannot_run(); !why.empty()) GTEST_SKIP() << why;
+  const auto run = [](const std::string& option) {
+    auto argv = mpirun(1);
+    argv.back() = option;  // instead of --mpi-stats
+    return test::run_process(as_user(argv), "", "/", kEnvironment);
+  };
+  EXPECT_EQ(run("-V").out, "vorn-mpi 0.23.0\n");
+  const auto help = run("--help");
+  EXPECT_TRUE(
+      help.out.starts_with("Summarize disk usage of the set of files, recursively for "
+                           "directories.\n\nUsage: vorn-mpi [OPTIONS] [FILES]...\n"))
+      << help.out;
+  EXPECT_NE(help.out.find("      --mpi-stats\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("    $ vorn-mpi --json-input < disk-usage.json\n"), std::string::npos);
+  EXPECT_NE(help.out.find("--allow-run-as-root"), std::string::npos);
+  const auto refused = run("--frobnicate");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("Usage: vorn-mpi [OPTIONS] [FILES]..."), std::string::npos);
+  // vorn has no --mpi-stats.
+  EXPECT_EQ(test::run_vorn({"--mpi-stats"}).status, 2);
+}
 
 // One directory of 200,000 entries beside a small tree, in the default chart.
 TEST(ScaleOutWide, OneDirectoryOfTwoHundredThousandEntries) {

@@ -44,7 +44,7 @@ check_document() {
     # A chain too deep for the width is drawn as far as it fits, with one line that says so.
     [ -s "$log.out" ] || ok=0
     [ ! -s "$log.err" ] || { [ "$(wc -l <"$log.err")" -eq 1 ] &&
-      grep -q '^warning: .* levels, and the deeper ones are left out' "$log.err"; } || ok=0
+      grep -q '^warning: the chart shows .* levels, the deeper ones left out' "$log.err"; } || ok=0
   else
     [ ! -s "$log.out" ] && grep -q "$message" "$log.err" || ok=0
   fi

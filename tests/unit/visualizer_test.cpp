@@ -149,8 +149,8 @@ TEST(Visualizer, DeepChainShowsTheLevelsThatFitAndSaysSo) {
   for (const auto& line : lines) EXPECT_EQ(display_width(line), 150u);
   EXPECT_EQ(fit.kind, ChartFit::Kind::LevelsLeftOut);
   EXPECT_EQ(fit.message,
-            "150 columns hold 67 of the chart's 100001 levels, and the deeper ones are left out: "
-            "every level needs 200018 (--total-width=200018, or --max-depth=67 to stop there)");
+            "the chart shows 67 of its 100001 levels, the deeper ones left out: every level needs "
+            "200018 columns (--total-width=200018, or --max-depth=67 to stop there)");
 }
 
 // Where names cut to "..." can show every row, the tree column takes what the deepest row
@@ -175,7 +175,8 @@ TEST(Visualizer, NarrowWidthsCutNamesAndBarsBeforeRows) {
   ChartFit fit;
   chart(root, total(20)).write_text([](std::string_view) { return false; }, &fit);
   EXPECT_EQ(fit.message,
-            "20 columns cannot hold the chart: showing every entry needs 27 (--total-width=27)");
+            "20 columns cannot hold the chart: showing every entry needs 27 columns "
+            "(--total-width=27)");
 }
 
 TEST(Visualizer, ControlCharactersInNamesAreEscapedForTheTerminal) {

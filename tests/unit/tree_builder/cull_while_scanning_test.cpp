@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/shape_tree.hpp"
 #include "data_tree/retain.hpp"
 #include "tree_builder.hpp"
+#include "tree_builder/scan_limits.hpp"
 
 namespace vorn {
 namespace {
@@ -152,6 +154,53 @@ TEST(CullWhileScanning, LeavesWhatTheCullAfterTheScanLeaves) {
     ASSERT_EQ(difference(plain, early, ""), "");
   }
   // The comparison is worth something only if the scan did drop most of what the cull drops.
+  EXPECT_LT(nodes_culling * 2, nodes_after_scan);
+}
+
+// The same with a size threshold and a row limit beside the ratio: what the scan drops is what
+// the limits after the sort drop, ties of the row limit included (sizes of 0 tie often).
+TEST(CullWhileScanning, SizeThresholdAndRowLimitLeaveWhatTheLimitsAfterTheScanLeave) {
+  std::mt19937_64 rng(20261221);
+  std::size_t nodes_after_scan = 0;
+  std::size_t nodes_culling = 0;
+  for (int round = 0; round < 160; ++round) {
+    Generated g;
+    std::vector<std::size_t> roots;
+    const int root_count = round % 3 == 0 ? 3 : 1;
+    for (int r = 0; r < root_count; ++r) {
+      roots.push_back(generate(g, rng, 2 + round % 7, g.nodes.size() + 2000));
+    }
+    const ScanOptions limits{
+        .min_ratio = std::vector<float>{0.0f, 0.01f, 0.0f, 1e-6f}[round % 4],
+        .min_size = std::vector<std::uint64_t>{0, 0, 1000, 100000, 1}[round % 5],
+        .max_rows = std::vector<std::uint64_t>{1, 2, 7, 40, 0, 500}[(round / 3) % 6]};
+    if (limits.min_size == 0 && limits.max_rows == 0) continue;
+    const std::uint64_t max_depth = std::vector<std::uint64_t>{
+        std::numeric_limits<std::uint64_t>::max(), 3, 2, 1}[(round / 2) % 4];
+    const int threads = round % 2 == 0 ? 1 : 8;
+    SCOPED_TRACE("round " + std::to_string(round) + ", rows " + std::to_string(limits.max_rows) +
+                 ", size " + std::to_string(limits.min_size) + ", depth " +
+                 std::to_string(max_depth) + ", threads " + std::to_string(threads));
+
+    tbb::task_arena arena(threads);
+    Tree plain = arena.execute(
+        [&] { return build_all(g, roots, max_depth, static_cast<KeepEveryNode*>(nullptr)); });
+    WithLimits<CullWhileScanning<Bytes>, Bytes> cull(
+        ScanLimits{.min_size = limits.min_size,
+                   .max_rows = limits.max_rows,
+                   .cut_levels = roots.size() > 1 ? 1u : 0u},
+        limits.min_ratio);
+    Tree early = arena.execute([&] { return build_all(g, roots, max_depth, &cull); });
+    nodes_after_scan += count_nodes(plain);
+    nodes_culling += count_nodes(early);
+
+    limit_tree(plain, limits);
+    limit_tree(early, limits);
+    ASSERT_EQ(difference(plain, early, ""), "");
+    if (limits.max_rows > 0) {
+      ASSERT_LE(count_nodes(plain), limits.max_rows);
+    }
+  }
   EXPECT_LT(nodes_culling * 2, nodes_after_scan);
 }
 
