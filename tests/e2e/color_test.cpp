@@ -53,8 +53,8 @@ class Colors : public ::testing::Test {
                               const std::vector<std::string>& env = {}) const {
     std::string command = VORN_BINARY;
     for (const auto& a : args) command += " '" + a + "'";
-    auto r = test::run_process({"/usr/bin/script", "-qec", command, "/dev/null"}, "", t_.root(),
-                               env);
+    auto r =
+        test::run_process({"/usr/bin/script", "-qec", command, "/dev/null"}, "", t_.root(), env);
     std::erase(r.out, '\r');
     return r;
   }
@@ -101,8 +101,8 @@ TEST_F(Colors, OnATerminalByDefaultAndNowhereElseUnlessAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options) + ::testing::PrintToString(c.env));
-    const auto r =
-        c.terminal ? on_terminal(chart(c.options), c.env) : run_vorn(chart(c.options), "", t_.root(), c.env);
+    const auto r = c.terminal ? on_terminal(chart(c.options), c.env)
+                              : run_vorn(chart(c.options), "", t_.root(), c.env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(coloured(r.out), c.colour);
     EXPECT_EQ(without_colours(r.out), plain.out);
@@ -114,11 +114,10 @@ TEST_F(Colors, NamesAreColouredAsLsColoursThem) {
       "LS_COLORS=di=35:ln=36:or=31:ex=33:pi=34:so=32:fi=37:*.tar=30;41:*.txt=4:*.TXT=7"};
   const auto r = run_vorn(chart({"--color=always"}), "", t_.root(), ls_colors);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* name :
-       {"\x1b[35msub\x1b[0m", "\x1b[36mlink\x1b[0m", "\x1b[31mbroken\x1b[0m",
-        "\x1b[33mrun.sh\x1b[0m", "\x1b[34mpipe\x1b[0m", "\x1b[32msock\x1b[0m",
-        "\x1b[30;41marchive.tar\x1b[0m", "\x1b[4mnotes.txt\x1b[0m", "\x1b[7mLOUD.TXT\x1b[0m",
-        "\x1b[35md\x1b[0m"}) {
+  for (const char* name : {"\x1b[35msub\x1b[0m", "\x1b[36mlink\x1b[0m", "\x1b[31mbroken\x1b[0m",
+                           "\x1b[33mrun.sh\x1b[0m", "\x1b[34mpipe\x1b[0m", "\x1b[32msock\x1b[0m",
+                           "\x1b[30;41marchive.tar\x1b[0m", "\x1b[4mnotes.txt\x1b[0m",
+                           "\x1b[7mLOUD.TXT\x1b[0m", "\x1b[35md\x1b[0m"}) {
     EXPECT_NE(r.out.find(name), std::string::npos) << ::testing::PrintToString(name) << r.out;
   }
   // Without LS_COLORS, Debian's defaults: a broken link on red, an archive red.
@@ -136,8 +135,8 @@ TEST_F(Colors, ErrorLinesAndDocumentsOfNoKindStayPlainWhereTheyShould) {
   EXPECT_FALSE(coloured(r.err)) << r.err;
   // A document knows only that a node with children is a directory.
   const auto document = run_vorn(chart({"--json-output"}), "", t_.root());
-  const auto drawn = run_vorn({"--color=always", "--json-input", "--total-width=70"},
-                              document.out, t_.root());
+  const auto drawn =
+      run_vorn({"--color=always", "--json-input", "--total-width=70"}, document.out, t_.root());
   EXPECT_NE(drawn.out.find("\x1b[01;34msub\x1b[0m"), std::string::npos) << drawn.out;
   EXPECT_NE(drawn.out.find("\x1b[01;31marchive.tar\x1b[0m"), std::string::npos);
   EXPECT_EQ(drawn.out.find("run.sh\x1b"), std::string::npos) << "no kind but a directory";

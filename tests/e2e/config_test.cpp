@@ -45,16 +45,23 @@ TEST_F(ConfigFile, TheCommandLineWinsFlagsAndRepeatedOptionsAddUp) {
     std::vector<std::string> same_as;  // the command line alone that gives the same chart
   };
   const Case cases[] = {
-      {"file only", "--bytes-format=plain\n-w 40\n--top-down\n", {},
+      {"file only",
+       "--bytes-format=plain\n-w 40\n--top-down\n",
+       {},
        {"--bytes-format=plain", "-w", "40", "--top-down"}},
       {"command line only", "", {"-w", "40"}, {"-w", "40"}},
-      {"both", "# defaults\n  -w 40\n\n--top-down\n--exclude=a\n--bytes-format plain\n",
+      {"both",
+       "# defaults\n  -w 40\n\n--top-down\n--exclude=a\n--bytes-format plain\n",
        {"-w", "50", "--exclude=b", "--top-down"},
        {"-w", "50", "--top-down", "--exclude=a", "--exclude=b", "--bytes-format=plain"}},
-      {"a default the command line cannot take", "--total-width=40\n--no-sort\n",
-       {"--column-width", "20", "5"}, {"--column-width", "20", "5", "--no-sort"}},
+      {"a default the command line cannot take",
+       "--total-width=40\n--no-sort\n",
+       {"--column-width", "20", "5"},
+       {"--column-width", "20", "5", "--no-sort"}},
       {"--no-config", "--top-down\n-w 40\n", {"--no-config", "-w", "60"}, {"-w", "60"}},
-      {"quoted words", "--exclude 'a'\n--exclude=\"c\"  # two patterns\n", {"-w", "60"},
+      {"quoted words",
+       "--exclude 'a'\n--exclude=\"c\"  # two patterns\n",
+       {"-w", "60"},
        {"-w", "60", "--exclude=a", "--exclude=c"}},
   };
   for (const auto& c : cases) {

@@ -27,11 +27,11 @@ class Limits : public ::testing::Test {
     for (int d = 0; d < 12; ++d) {
       for (int s = 0; s < 4; ++s) {
         for (int f = 0; f < 8; ++f) {
-          const std::uint64_t size = random.next(4) == 0 ? 1000 : random.next(3) * 5000 +
-                                                                     random.next(200000);
-          tree_->sparse("t/d" + std::to_string(d) + "/s" + std::to_string(s) + "/f" +
-                            std::to_string(f),
-                        size);
+          const std::uint64_t size =
+              random.next(4) == 0 ? 1000 : random.next(3) * 5000 + random.next(200000);
+          tree_->sparse(
+              "t/d" + std::to_string(d) + "/s" + std::to_string(s) + "/f" + std::to_string(f),
+              size);
         }
       }
     }
@@ -45,10 +45,14 @@ class Limits : public ::testing::Test {
 
 TEST_F(Limits, AScanShowsWhatTheLimitsLeaveOfTheWholeTree) {
   const std::vector<std::vector<std::string>> limits = {
-      {"-n", "1"},         {"-n", "2"},
-      {"-n", "17"},        {"--max-rows=500"},
-      {"--min-size=150K"}, {"--min-size=146.5K", "--bytes-format=binary"},
-      {"-n", "9", "--min-size=100000"}, {"-n", "40", "--min-ratio=0.02"},
+      {"-n", "1"},
+      {"-n", "2"},
+      {"-n", "17"},
+      {"--max-rows=500"},
+      {"--min-size=150K"},
+      {"--min-size=146.5K", "--bytes-format=binary"},
+      {"-n", "9", "--min-size=100000"},
+      {"-n", "40", "--min-ratio=0.02"},
       {"-n", "25", "--max-depth=3"},
   };
   // The chart's options: the limit's, and those it does not give at their values for the whole.
@@ -56,15 +60,15 @@ TEST_F(Limits, AScanShowsWhatTheLimitsLeaveOfTheWholeTree) {
     for (const std::string option : {"--min-ratio", "--max-depth", "--bytes-format"}) {
       bool given = false;
       for (const auto& word : limit) given = given || word.starts_with(option);
-      if (!given) limit.push_back(option == "--min-ratio"   ? "--min-ratio=0"
-                                  : option == "--max-depth" ? "--max-depth=inf"
-                                                            : "--bytes-format=plain");
+      if (!given)
+        limit.push_back(option == "--min-ratio"   ? "--min-ratio=0"
+                        : option == "--max-depth" ? "--max-depth=inf"
+                                                  : "--bytes-format=plain");
     }
     limit.push_back("--total-width=80");
     return limit;
   };
-  for (const auto& paths :
-       std::vector<std::vector<std::string>>{{"t"}, {"t/d1", "t/d2", "t/d3"}}) {
+  for (const auto& paths : std::vector<std::vector<std::string>>{{"t"}, {"t/d1", "t/d2", "t/d3"}}) {
     auto whole = chart({"--json-output", "--quantity=apparent-size"});
     whole.insert(whole.end(), paths.begin(), paths.end());
     const auto document = run_vorn(whole, "", tree_->root());
@@ -125,10 +129,12 @@ TEST(LimitValues, AreCheckedAsTheCommandLinesAre) {
     std::string error;  // the first line of standard error
   };
   const Case cases[] = {
-      {{"-n", "0"}, "error: --max-rows: invalid value '0': Value is not a positive integer: "
-                    "number would be zero for non-zero type"},
-      {{"-n", "x"}, "error: --max-rows: invalid value 'x': Value is not a positive integer: "
-                    "invalid digit found in string"},
+      {{"-n", "0"},
+       "error: --max-rows: invalid value '0': Value is not a positive integer: "
+       "number would be zero for non-zero type"},
+      {{"-n", "x"},
+       "error: --max-rows: invalid value 'x': Value is not a positive integer: "
+       "invalid digit found in string"},
       {{"--min-size=10Q"},
        "error: --min-size: invalid value '10Q': unknown unit 'Q': the units are K, M, G, T and P"},
       {{"--quantity=item-count", "--min-size=1K"},

@@ -71,10 +71,10 @@ TEST(NarrowWidths, EveryWidthFromOneToFortyShowsEveryRowOrSaysWhy) {
   };
   for (int width = 1; width <= 40; ++width) {
     SCOPED_TRACE("--total-width=" + std::to_string(width));
-    const auto r = scan_both_ways({"--quantity=apparent-size", "--bytes-format=plain",
-                                   "--min-ratio=0", "--total-width=" + std::to_string(width),
-                                   "top"},
-                                  t.root());
+    const auto r =
+        scan_both_ways({"--quantity=apparent-size", "--bytes-format=plain", "--min-ratio=0",
+                        "--total-width=" + std::to_string(width), "top"},
+                       t.root());
     const Expected want = expected(width);
     const auto lines = lines_of(r.out);
     EXPECT_EQ(r.status, want.status);
@@ -111,9 +111,10 @@ TEST(NarrowWidths, FixedColumnWidthsShowTheLevelsTheTreeColumnHolds) {
   args.insert(args.end(), {"--column-width", "3", "3", "r"});
   const auto none = scan_both_ways(args, t.root());
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err,
-            "\r\r[error] a tree column of 3 cannot hold the chart: showing every entry needs a tree "
-            "column of 13 (--column-width 13 3)\n");
+  EXPECT_EQ(
+      none.err,
+      "\r\r[error] a tree column of 3 cannot hold the chart: showing every entry needs a tree "
+      "column of 13 (--column-width 13 3)\n");
   EXPECT_EQ(none.status, 1);
 }
 

@@ -25,8 +25,7 @@ TEST(ConfigLines, WordsAsAShellSplitsThem) {
   EXPECT_EQ((*lines)[1].words, (std::vector<std::string>{"--exclude", "two words"}));
   EXPECT_EQ((*lines)[2].words, std::vector<std::string>{"--exclude=a#b"});
   EXPECT_EQ((*lines)[3].number, 6u);
-  EXPECT_EQ((*lines)[3].words,
-            (std::vector<std::string>{"--exclude", "q\"uote\\n", "back slash"}));
+  EXPECT_EQ((*lines)[3].words, (std::vector<std::string>{"--exclude", "q\"uote\\n", "back slash"}));
   EXPECT_EQ(config_lines("-w 1\n--exclude 'open\n").error(), "2: unclosed '");
   EXPECT_EQ(config_lines("--exclude \"open").error(), "1: unclosed \"");
   EXPECT_EQ(config_lines("--exclude x\\").error(), "1: a backslash ends the line");
@@ -53,9 +52,7 @@ class World final : public Inputs {
   }
   Timestamp now() override { return {}; }
   Expected<std::uint32_t, int> user_id(const std::string&) override { return unexpected(ENOENT); }
-  Expected<std::uint32_t, int> group_id(const std::string&) override {
-    return unexpected(ENOENT);
-  }
+  Expected<std::uint32_t, int> group_id(const std::string&) override { return unexpected(ENOENT); }
 };
 
 TEST(ConfigFileLookup, VornConfigThenXdgThenHome) {

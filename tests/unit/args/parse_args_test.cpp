@@ -46,6 +46,11 @@ TEST(ParseArgs, NoArgumentsGiveTheDefaults) {
   EXPECT_EQ(args.threads, (Threads{Threads::Auto, 0}));
   EXPECT_FALSE(args.total_width);
   EXPECT_FALSE(args.column_width);
+  EXPECT_EQ(args.color, ColorWhen::Auto);
+  EXPECT_FALSE(args.max_rows);
+  EXPECT_EQ(args.min_size, 0u);
+  EXPECT_FALSE(args.max_depth_given || args.min_ratio_given || args.no_color_env || args.mpi_stats);
+  EXPECT_FALSE(args.config_file);
   for (bool flag : {args.json_input, args.json_output, args.ncdu_input, args.ncdu_output,
                     args.deduplicate_hardlinks, args.one_file_system, args.top_down,
                     args.align_right, args.no_sort, args.silent_errors, args.progress,
@@ -102,6 +107,13 @@ TEST(ParseArgs, NamesAliasesAndValueForms) {
        [](const Args& a) { return a.quantity == Quantity::BlockCount; }},
       {{"--quantity=item-count"}, [](const Args& a) { return a.quantity == Quantity::ItemCount; }},
       {{"-q", "inodes"}, [](const Args& a) { return a.quantity == Quantity::ItemCount; }},
+      {{"--color=always"}, [](const Args& a) { return a.color == ColorWhen::Always; }},
+      {{"--color", "no"}, [](const Args& a) { return a.color == ColorWhen::Never; }},
+      {{"-n", "5"}, [](const Args& a) { return a.max_rows == 5u; }},
+      {{"--max-rows=1"}, [](const Args& a) { return a.max_rows == 1u; }},
+      {{"--min-size=1.5K", "-b", "binary"}, [](const Args& a) { return a.min_size == 1536u; }},
+      {{"-d", "10", "-m", "0.01"},
+       [](const Args& a) { return a.max_depth_given && a.min_ratio_given; }},
       {{"--min-ratio=0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"-m", "-0"}, [](const Args& a) { return a.min_ratio.value() == 0.0f; }},
       {{"--threads=max"}, [](const Args& a) { return a.threads.kind == Threads::Max; }},

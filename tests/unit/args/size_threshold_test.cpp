@@ -39,8 +39,7 @@ TEST(SizeThreshold, CountsArePlainNumbersAndBadTextIsRefused) {
   EXPECT_EQ(threshold("12", Quantity::ItemCount), "12");
   EXPECT_EQ(threshold("12", Quantity::BlockCount), "12");
   EXPECT_EQ(threshold("1K", Quantity::ItemCount), "refused: a count of items is a plain number");
-  EXPECT_EQ(threshold("1.5", Quantity::BlockCount),
-            "refused: a count of blocks is a plain number");
+  EXPECT_EQ(threshold("1.5", Quantity::BlockCount), "refused: a count of blocks is a plain number");
   EXPECT_EQ(threshold(""), "syntax: expected a number such as 4096, 10M or 1.5G");
   EXPECT_EQ(threshold("1."), "syntax: expected a number such as 4096, 10M or 1.5G");
   EXPECT_EQ(threshold("M"), "syntax: expected a number such as 4096, 10M or 1.5G");

@@ -30,10 +30,10 @@ std::string shape(const Tree& tree) {
 
 // r 16: a 10 (a1 5, a2 5), b 5, c 1. The three nodes of 5 tie; the first in preorder wins.
 Tree sample() {
-  return Tree::dir("r", Bytes{0},
-                   std::vector<Tree>{Tree::dir("a", Bytes{0}, std::vector<Tree>{leaf("a1", 5),
-                                                                               leaf("a2", 5)}),
-                                     leaf("b", 5), leaf("c", 1)});
+  return Tree::dir(
+      "r", Bytes{0},
+      std::vector<Tree>{Tree::dir("a", Bytes{0}, std::vector<Tree>{leaf("a1", 5), leaf("a2", 5)}),
+                        leaf("b", 5), leaf("c", 1)});
 }
 
 TEST(KeepLargest, KeepsTheLargestWithTheirAncestorsTiesInPreorder) {

@@ -39,7 +39,10 @@ TEST(NameColors, KindsAndSuffixesAsLsReadsThem) {
 TEST(NameColors, IndicatorsEscapesAndWhatIsLeftUncoloured) {
   const std::string spec = "lc=\\e[:rc=m:ec=\\e[m:di=01^[:ln=target:ex=00:broken:=5:*.o=";
   const auto colors = NameColors::from(&spec);
-  EXPECT_EQ(shown(colors, "d", FileKind::Directory), "\x1b[01\x1b" "m" "d\x1b[m");
+  EXPECT_EQ(shown(colors, "d", FileKind::Directory),
+            "\x1b[01\x1b"
+            "m"
+            "d\x1b[m");
   // ln=target would colour a link as its target, which the chart does not know.
   EXPECT_EQ(shown(colors, "l", FileKind::Symlink), "l");
   EXPECT_FALSE(colors.colours_orphans());
