@@ -21,6 +21,8 @@ struct Args {
   bool json_output = false;
   bool ncdu_input = false;
   bool ncdu_output = false;
+  // --html-output: the page instead of the chart, with limits of its own by default.
+  bool html_output = false;
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   bool deduplicate_hardlinks = false;
   bool one_file_system = false;

@@ -1,6 +1,11 @@
 #pragma once
 // OutputMode: the one product a run writes on standard output, with what each form needs.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "util/bytes_format.hpp"
 #include "visualizer/settings.hpp"
@@ -28,9 +33,25 @@ struct JsonOutput {
 // tree of sizes the other two are made from.
 struct NcduOutput {};
 
-// What is made of the tree of sizes once it is culled and sorted.
-using TreeOutput = std::variant<ChartOutput, JsonOutput>;
+// The self-contained HTML page with a zoomable treemap of the tree (html/page.hpp).
+struct HtmlOutput {
+  // The path arguments as given, for the header; none when the tree is read from stdin.
+  std::vector<std::string> paths;
+  // The quantity's option value; empty when the tree is read from a document.
+  std::string quantity;
+  BytesFormat bytes_format = BytesFormat::MetricUnits;
+  std::time_t date = 0;
+  // The depth limit when nothing is culled, so the page may count the entries of a subtree
+  // that lies above it; nothing when entries may have been left out.
+  std::optional<std::uint64_t> whole_below;
+};
 
-using OutputMode = std::variant<ChartOutput, JsonOutput, NcduOutput>;
+// What is made of the tree of sizes once it is culled and sorted.
+using TreeOutput = std::variant<ChartOutput, JsonOutput, HtmlOutput>;
+
+using OutputMode = std::variant<ChartOutput, JsonOutput, NcduOutput, HtmlOutput>;
+
+// What a run that reads a tree from standard input draws of it.
+using DrawnOutput = std::variant<ChartOutput, HtmlOutput>;
 
 }  // namespace vorn

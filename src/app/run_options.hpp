@@ -1,5 +1,7 @@
 #pragma once
 // The command line resolved once into what a run needs: how to scan and what to write.
+#include <ctime>
+
 #include "app/output_mode.hpp"
 #include "args.hpp"
 #include "fs_tree_builder/scan_options.hpp"
@@ -13,7 +15,15 @@ ScanOptions scan_options(const Args& args);
 // output is a terminal.
 ChartOutput chart_output(const Args& args);
 
-// The product a scan writes: the JSON document with --json-output, else the chart.
+// The product a scan writes: the JSON document with --json-output, the page with
+// --html-output, the export with --ncdu-output, else the chart.
 OutputMode output_mode(const Args& args);
+
+// What a run that reads a tree from standard input draws: the page with --html-output, else
+// the chart.
+DrawnOutput drawn_output(const Args& args);
+
+// The time the run started, fixed at the first call: the date a page gives.
+std::time_t run_start_time();
 
 }  // namespace vorn

@@ -1,0 +1,20 @@
+# Writes OUT, a C++ source defining vorn::html::kPageScript and kPageStyle as the text of the
+# files SCRIPT and STYLE, byte for byte (the page's policy names them by their hashes).
+# Run as: cmake -DSCRIPT=… -DSTYLE=… -DOUT=… -P embed_text.cmake
+set(delimiter "vorn_text")
+set(body "// Made by cmake/embed_text.cmake from src/html/treemap.js and src/html/page.css.\n")
+string(APPEND body "#include \"html/assets.hpp\"\n\nnamespace vorn::html {\n")
+foreach(pair "kPageScript;${SCRIPT}" "kPageStyle;${STYLE}")
+  list(GET pair 0 name)
+  list(GET pair 1 file)
+  file(READ "${file}" text)
+  string(FIND "${text}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the raw string's closing sequence")
+  endif()
+  string(APPEND body "extern const std::string_view ${name} = R\"${delimiter}(${text})${delimiter}\";\n")
+endforeach()
+string(APPEND body "\n}  // namespace vorn::html\n")
+file(WRITE "${OUT}.new" "${body}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")
