@@ -159,8 +159,8 @@ std::string data_head(const DataTree<OsStringDisplay, S>& tree, const PageFacts&
     out += std::to_string(*facts.whole_below);
   }
   // Several paths are joined under "(total)", whose children are named by their whole paths.
-  const bool joined = facts.paths.size() > 1 ||
-                      (facts.paths.empty() && tree.name().bytes() == "(total)");
+  const bool joined =
+      facts.paths.size() > 1 || (facts.paths.empty() && tree.name().bytes() == "(total)");
   out += joined ? ",\"joined\":true" : ",\"joined\":false";
   out += change ? ",\"change\":true" : ",\"change\":false";
   out += ",\"nodes\":[";

@@ -44,8 +44,7 @@ std::string content_security_policy();
 // Fails with the system error's text; what was written stays written.
 template <Size S>
 Expected<void, std::string> write_page(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                       const PageFacts& facts,
-                                       const ChangeOf<S>* change = nullptr);
+                                       const PageFacts& facts, const ChangeOf<S>* change = nullptr);
 
 extern template Expected<void, std::string> write_page(int, const DataTree<OsStringDisplay, Bytes>&,
                                                        const PageFacts&, const ChangeOf<Bytes>*);

@@ -119,7 +119,7 @@
   }
   function sizeDetail(i) {
     const plain = digits(i) + " " + unitWord;
-    return data.format === "plain" ? plain : sizeText(i) + " (" + plain + ")";
+    return data.format === "plain" || size[i] < base ? plain : sizeText(i) + " (" + plain + ")";
   }
   function share(part, whole) {
     if (!(whole > 0)) return "0%";
@@ -155,21 +155,51 @@
   function hueOf(branch) {
     return (205 + branch * 137.508) % 360;
   }
-  // [background, text] of a rectangle `level` levels below the view of branch `branch`.
+  // The relative luminance of an HSL colour (WCAG 2).
+  function luminance(h, s, l) {
+    s /= 100;
+    l /= 100;
+    const a = s * Math.min(l, 1 - l);
+    const channel = (k) => {
+      const c = l - a * Math.max(-1, Math.min(k - 3, 9 - k, 1));
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    };
+    const at = (m) => channel((m + h / 30) % 12);
+    return 0.2126 * at(0) + 0.7152 * at(8) + 0.0722 * at(4);
+  }
+  const TEXT_DARK = "#141414"; // luminance 0.007
+  const TEXT_LIGHT = "#f2f2f2"; // luminance 0.888
+  const fills = new Map();
+  // An HSL fill, its lightness moved away from the text's until the contrast is at least 4.6.
+  function fill(h, s, l, isDark) {
+    const key = h + " " + s + " " + l + " " + isDark;
+    let found = fills.get(key);
+    if (found === undefined) {
+      for (;;) {
+        const y = luminance(h, s, l);
+        const ratio = isDark ? 0.938 / (y + 0.05) : (y + 0.05) / 0.057;
+        if (ratio >= 4.6 || l <= 5 || l >= 97) break;
+        l += isDark ? -2 : 2;
+      }
+      found = "hsl(" + h.toFixed(1) + " " + s + "% " + l + "%)";
+      fills.set(key, found);
+    }
+    return found;
+  }
+  // [background, text] of a rectangle `level` levels below the view, of branch `branch`.
   function colours(i, branch, level) {
     const isDark = dark.matches;
+    const text = isDark ? TEXT_LIGHT : TEXT_DARK;
     if (delta) {
       const q = Math.min(1, Math.sqrt(Math.abs(delta[i]) / gross));
       const hue = delta[i] > 0 ? 14 : 212;
-      const s = delta[i] === 0 ? 0 : 30 + 55 * q;
-      const l = isDark ? 20 + 26 * q : 90 - 36 * q;
-      return ["hsl(" + hue + " " + s + "% " + l + "%)", isDark ? "#f2f2f2" : "#141414"];
+      const s = delta[i] === 0 ? 0 : Math.round(30 + 55 * q);
+      const l = Math.round(isDark ? 20 + 26 * q : 90 - 36 * q);
+      return [fill(hue, s, l, isDark), text];
     }
     const hue = hueOf(branch);
-    if (isDark) {
-      return ["hsl(" + hue + " 42% " + Math.min(44, 24 + 4 * level) + "%)", "#f2f2f2"];
-    }
-    return ["hsl(" + hue + " 62% " + Math.max(58, 84 - 5 * level) + "%)", "#141414"];
+    if (isDark) return [fill(hue, 42, Math.min(44, 24 + 4 * level), isDark), text];
+    return [fill(hue, 62, Math.max(58, 84 - 5 * level), isDark), text];
   }
 
   // ---- layout ----
@@ -530,14 +560,14 @@
     if (delta) {
       note = "Colour by change since the other scan; the stronger, the larger its part of the gross change.";
       item("", dark.matches ? "hsl(0 0% 20%)" : "hsl(0 0% 90%)", "unchanged");
-      const grow = dark.matches ? "hsl(14 85% 46%)" : "hsl(14 85% 54%)";
-      const shrink = dark.matches ? "hsl(212 85% 46%)" : "hsl(212 85% 54%)";
+      const grow = fill(14, 85, dark.matches ? 46 : 54, dark.matches);
+      const shrink = fill(212, 85, dark.matches ? 46 : 54, dark.matches);
       item("", grow, "grew");
       item("", shrink, "shrank");
       item("new", "", "new");
       item("gone", "", "gone");
     } else {
-      note = "Each colour is one entry of this view with what it holds; deeper levels are lighter.";
+      note = "Each colour is one entry of this view with what it holds; deeper levels are darker.";
       let k = 0;
       for (const c of children(view)) {
         if (k === 12) {
