@@ -55,6 +55,30 @@ inline RunResult export_both_ways(std::vector<std::string> args, const std::stri
   return a;
 }
 
+// An HTML page without the time it was made: the one text in it that two runs over the same
+// tree do not share.
+inline std::string page_without_date(std::string page) {
+  const auto at = page.find("<time id=\"date\"");
+  const auto end = page.find("</time>", at);
+  if (at != std::string::npos && end != std::string::npos) page.erase(at, end - at);
+  return page;
+}
+
+// scan_both_ways for an HTML page: the runs agree on everything but the date.
+inline RunResult page_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+  auto one = args;
+  one.insert(one.begin(), "--threads=1");
+  auto eight = args;
+  eight.insert(eight.begin(), "--threads=8");
+  const auto a = run_vorn(one, "", cwd);
+  const auto b = run_vorn(eight, "", cwd);
+  EXPECT_EQ(page_without_date(a.out), page_without_date(b.out))
+      << "the page differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
+  EXPECT_EQ(a.status, b.status);
+  return a;
+}
+
 // A suite whose tests share one tree, made once: d/s0..s49, each holding 100 empty files.
 // Its 5000 entries take a few milliseconds to scan with one worker, so scanning d many times
 // outlasts a progress interval.
