@@ -205,8 +205,8 @@
   // ---- layout ----
   const TITLE = 17;
   const PAD = 2;
-  const MIN_SIDE = 3;
-  const MAX_RECTS = 4000;
+  const MIN_SIDE = 4;
+  const MAX_RECTS = 3000;
   // The last layout's place of every node it placed, valid where stamp equals generation.
   const gx = new Float64Array(n);
   const gy = new Float64Array(n);
@@ -396,24 +396,25 @@
     const fragment = document.createDocumentFragment();
     for (const r of drawn) {
       const i = r.i;
-      const e = element("div", "r");
+      const e = document.createElement("div");
       const left = Math.round(r.x);
       const top = Math.round(r.y);
-      e.style.left = left + "px";
-      e.style.top = top + "px";
-      e.style.width = Math.round(r.x + r.w) - left + "px";
-      e.style.height = Math.round(r.y + r.h) - top + "px";
-      e.dataset.i = i;
+      // One assignment each for the style and the classes: a view has thousands of these.
+      let style = "left:" + left + "px;top:" + top + "px;width:" + (Math.round(r.x + r.w) - left) +
+        "px;height:" + (Math.round(r.y + r.h) - top) + "px";
+      let classes = "r";
       if (i === view) {
-        e.classList.add("top");
+        classes += " top";
       } else {
         const [background, text] = colours(i, r.branch, r.level);
-        e.style.background = background;
-        e.style.color = text;
-        if (kids[i] > 0) e.classList.add("d");
-        if (mark && mark[i] === 1) e.classList.add("new");
-        if (mark && mark[i] === 2) e.classList.add("gone");
+        style += ";background:" + background + ";color:" + text;
+        if (kids[i] > 0) classes += " d";
+        if (mark && mark[i] === 1) classes += " new";
+        if (mark && mark[i] === 2) classes += " gone";
       }
+      e.className = classes;
+      e.style.cssText = style;
+      e.dataset.i = i;
       if (r.content) {
         e.dataset.content = r.content.map((v) => v.toFixed(2)).join(",");
         if (r.hidden > 0) hiddenOf.set(i, r.hidden);
