@@ -34,13 +34,7 @@ template <Size S>
 Expected<void, RuntimeError> write_drawn(const HtmlOutput& mode,
                                          const DataTree<OsStringDisplay, S>& tree,
                                          std::string_view summary) {
-  const html::PageFacts facts{.paths = mode.paths,
-                              .quantity = mode.quantity,
-                              .bytes_format = mode.bytes_format,
-                              .date = mode.date,
-                              .whole_below = mode.whole_below,
-                              .summary = std::string(summary)};
-  if (auto written = html::write_page(STDOUT_FILENO, tree, facts); !written) {
+  if (auto written = html::write_page(STDOUT_FILENO, tree, mode, summary); !written) {
     return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
   }
   return {};

@@ -1,12 +1,8 @@
 #pragma once
 // OutputMode: the one product a run writes on standard output, with what each form needs.
-#include <cstdint>
-#include <ctime>
-#include <optional>
-#include <string>
 #include <variant>
-#include <vector>
 
+#include "html/page_facts.hpp"
 #include "util/bytes_format.hpp"
 #include "visualizer/settings.hpp"
 
@@ -33,18 +29,8 @@ struct JsonOutput {
 // tree of sizes the other two are made from.
 struct NcduOutput {};
 
-// The self-contained HTML page with a zoomable treemap of the tree (html/page.hpp).
-struct HtmlOutput {
-  // The path arguments as given, for the header; none when the tree is read from stdin.
-  std::vector<std::string> paths;
-  // The quantity's option value; empty when the tree is read from a document.
-  std::string quantity;
-  BytesFormat bytes_format = BytesFormat::MetricUnits;
-  std::time_t date = 0;
-  // The depth limit when nothing is culled, so the page may count the entries of a subtree
-  // that lies above it; nothing when entries may have been left out.
-  std::optional<std::uint64_t> whole_below;
-};
+// The self-contained HTML page with a zoomable treemap of the tree, and what it says besides.
+using HtmlOutput = html::PageFacts;
 
 // What is made of the tree of sizes once it is culled and sorted.
 using TreeOutput = std::variant<ChartOutput, JsonOutput, HtmlOutput>;

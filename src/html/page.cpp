@@ -73,7 +73,8 @@ std::vector<std::string> shown_paths(const PageFacts& facts, std::string_view ro
 }
 
 template <Size S>
-std::string head_and_header(const DataTree<OsStringDisplay, S>& tree, const PageFacts& facts) {
+std::string head_and_header(const DataTree<OsStringDisplay, S>& tree, const PageFacts& facts,
+                            std::string_view summary) {
   const auto paths = shown_paths(facts, tree.name().bytes());
   std::string joined_paths;
   for (const auto& path : paths) {
@@ -127,9 +128,9 @@ std::string head_and_header(const DataTree<OsStringDisplay, S>& tree, const Page
       "<table id=\"largest\">\n<thead><tr><th scope=\"col\">Entry</th><th scope=\"col\">Size</th>"
       "<th scope=\"col\">Share of the whole</th><th scope=\"col\">Entries</th></tr></thead>\n"
       "<tbody></tbody>\n</table>\n</section>\n";
-  if (!facts.summary.empty()) {
+  if (!summary.empty()) {
     out += "<section id=\"hardlinks\">\n<h2>Hardlinks</h2>\n<pre>";
-    append_markup(out, facts.summary);
+    append_markup(out, summary);
     out += "</pre>\n</section>\n";
   }
   out +=
@@ -178,9 +179,10 @@ std::string content_security_policy() {
 
 template <Size S>
 Expected<void, std::string> write_page(int fd, const DataTree<OsStringDisplay, S>& tree,
-                                       const PageFacts& facts, const ChangeOf<S>* change) {
+                                       const PageFacts& facts, std::string_view summary,
+                                       const ChangeOf<S>* change) {
   json::FdSink out(fd);
-  out.append(head_and_header(tree, facts));
+  out.append(head_and_header(tree, facts, summary));
   out.append(data_head(tree, facts, change != nullptr));
   par_write_ordered(tree, NodeRecords<S>{.change = change}, [&](std::string_view piece) {
     out.write_through(piece);
@@ -195,10 +197,13 @@ Expected<void, std::string> write_page(int fd, const DataTree<OsStringDisplay, S
 }
 
 template Expected<void, std::string> write_page(int, const DataTree<OsStringDisplay, Bytes>&,
-                                                const PageFacts&, const ChangeOf<Bytes>*);
+                                                const PageFacts&, std::string_view,
+                                                const ChangeOf<Bytes>*);
 template Expected<void, std::string> write_page(int, const DataTree<OsStringDisplay, Blocks>&,
-                                                const PageFacts&, const ChangeOf<Blocks>*);
+                                                const PageFacts&, std::string_view,
+                                                const ChangeOf<Blocks>*);
 template Expected<void, std::string> write_page(int, const DataTree<OsStringDisplay, Items>&,
-                                                const PageFacts&, const ChangeOf<Items>*);
+                                                const PageFacts&, std::string_view,
+                                                const ChangeOf<Items>*);
 
 }  // namespace vorn::html

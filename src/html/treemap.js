@@ -241,26 +241,23 @@
         ++stop;
       }
       if (stop === count) sum = Math.min(sum, w * h);
-      if (w >= h) {
-        const rw = sum / h;
-        let at = y;
-        for (let k = start; k < stop; ++k) {
-          const kh = areas[k] / rw;
-          place(k, x, at, rw, kh);
-          at += kh;
-        }
-        x += rw;
-        w -= rw;
+      // The row stands along the shorter side: a column at the left of a wide rectangle, a row
+      // at the top of a tall one.
+      const column = w >= h;
+      const thickness = sum / (column ? h : w);
+      let at = column ? y : x;
+      for (let k = start; k < stop; ++k) {
+        const length = areas[k] / thickness;
+        if (column) place(k, x, at, thickness, length);
+        else place(k, at, y, length, thickness);
+        at += length;
+      }
+      if (column) {
+        x += thickness;
+        w -= thickness;
       } else {
-        const rh = sum / w;
-        let at = x;
-        for (let k = start; k < stop; ++k) {
-          const kw = areas[k] / rh;
-          place(k, at, y, kw, rh);
-          at += kw;
-        }
-        y += rh;
-        h -= rh;
+        y += thickness;
+        h -= thickness;
       }
       start = stop;
     }

@@ -77,9 +77,10 @@ TEST_F(HtmlPage, OnePageOnStandardOutput) {
   const auto r = page_both_ways(page_args({}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "\r\r");
-  EXPECT_TRUE(r.out.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
-                                "'none'; script-src 'sha256-"))
+  EXPECT_TRUE(
+      r.out.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                        "'none'; script-src 'sha256-"))
       << r.out.substr(0, 300);
   EXPECT_TRUE(r.out.ends_with("</script>\n</body>\n</html>\n"));
   EXPECT_NE(r.out.find("<dd id=\"quantity\">apparent-size</dd>"), std::string::npos);
@@ -110,10 +111,9 @@ TEST_F(HtmlPage, ItsOwnDefaultsOrTheLimitsGiven) {
 // A tree read from a document or an export is the tree a scan would draw.
 TEST_F(HtmlPage, DocumentsAndExportsDrawTheScannedTree) {
   const auto scanned = data_of(run_vorn(page_args({"--min-ratio=0"})).out);
-  const auto document =
-      run_vorn({"--json-output", "--quantity=apparent-size", "--min-ratio=0", "--max-depth=inf",
-                tree_->root()})
-          .out;
+  const auto document = run_vorn({"--json-output", "--quantity=apparent-size", "--min-ratio=0",
+                                  "--max-depth=inf", tree_->root()})
+                            .out;
   const auto from_document = data_of(run_vorn({"--html-output", "--json-input"}, document).out);
   EXPECT_EQ(from_document.at("nodes"), scanned.at("nodes"));
   EXPECT_EQ(from_document.at("quantity"), "bytes");
