@@ -280,7 +280,7 @@ ParseExit rejection(const CLI::App& app, const std::string& what) {
 }
 
 // Converts the checked texts; a failure here means a check let a bad value through.
-std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
+std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inputs& inputs) {
   Args args;
   args.files = raw.files;
   args.json_input = f.json_input->count() > 0;
@@ -291,7 +291,7 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f) {
   args.one_file_system = f.one_file_system->count() > 0;
   args.exclude = raw.exclude;
   for (const auto& file : raw.exclude_from) {
-    auto patterns = read_exclude_file(file);
+    auto patterns = read_exclude_file(file, inputs);
     if (!patterns) return "--exclude-from: " + patterns.error();
     args.exclude_from.insert(args.exclude_from.end(), patterns->begin(), patterns->end());
   }
@@ -370,6 +370,11 @@ Expected<std::vector<std::string>, std::string> reversed_words(const CLI::App& a
 }  // namespace
 
 std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
+  SystemInputs inputs;
+  return parse_args(argc, argv, inputs);
+}
+
+std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv, Inputs& inputs) {
   try {
     CLI::App app{"", "vorn"};
     auto formatter = std::make_shared<args::HelpFormatter>();
@@ -389,7 +394,7 @@ std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& e) {
       return rejection(app, e.what());
     }
-    auto converted = convert(raw, flags);
+    auto converted = convert(raw, flags, inputs);
     if (auto* error = std::get_if<std::string>(&converted)) return rejection(app, *error);
     return std::get<Args>(std::move(converted));
   } catch (const std::exception& e) {

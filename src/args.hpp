@@ -8,6 +8,7 @@
 
 #include "args/depth.hpp"
 #include "args/fraction.hpp"
+#include "args/inputs.hpp"
 #include "args/quantity.hpp"
 #include "args/threads.hpp"
 #include "util/bytes_format.hpp"
@@ -58,7 +59,10 @@ struct ParseExit {
   std::string err;  // text for standard error (the parser's message and usage)
 };
 
-// Parses the process arguments (argv[0] is the program path).
+// Parses the process arguments (argv[0] is the program path); what option values need from
+// outside the command line (files, the environment, the clock, the user database) is asked of
+// `inputs`, and of the running system in the first form.
 std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv);
+std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv, Inputs& inputs);
 
 }  // namespace vorn

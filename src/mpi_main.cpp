@@ -11,6 +11,7 @@
 
 #include "args.hpp"
 #include "mpi/collective.hpp"
+#include "mpi/input_record.hpp"
 #include "mpi/mpi_app.hpp"
 #include "util/fd_write.hpp"
 
@@ -48,7 +49,13 @@ int main(int argc, char** argv) {
       words.push_back(argv[i]);
     }
   }
-  auto parsed = vorn::parse_args(static_cast<int>(words.size()), words.data());
+  // Rank 0 alone reads what the command line names besides the tree (and standard input);
+  // the others parse with its answers, so every rank runs the same Args.
+  vorn::SystemInputs system;
+  vorn::RecordingInputs recording(system);
+  if (first) (void)vorn::parse_args(static_cast<int>(words.size()), words.data(), recording);
+  vorn::ReplayedInputs replayed(vorn::mpi::share_inputs(recording.answers()));
+  auto parsed = vorn::parse_args(static_cast<int>(words.size()), words.data(), replayed);
   if (auto* exit = std::get_if<vorn::ParseExit>(&parsed)) {
     if (first) {
       std::string out = exit->out;

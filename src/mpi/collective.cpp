@@ -107,4 +107,15 @@ int broadcast(int value) {
   return value;
 }
 
+std::string broadcast_bytes(std::string bytes) {
+  std::uint64_t length = bytes.size();
+  MPI_Bcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+  bytes.resize(length);
+  for (std::size_t at = 0; at < length; at += kPart) {
+    const int count = static_cast<int>(std::min<std::size_t>(kPart, length - at));
+    MPI_Bcast(bytes.data() + at, count, MPI_BYTE, 0, MPI_COMM_WORLD);
+  }
+  return bytes;
+}
+
 }  // namespace vorn::mpi

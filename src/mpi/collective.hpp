@@ -22,6 +22,9 @@ std::vector<std::string> gather(std::string bytes);
 // Rank 0's value on every rank.
 int broadcast(int value);
 
+// Rank 0's bytes on every rank (what the others pass is not used).
+std::string broadcast_bytes(std::string bytes);
+
 // The sum of every rank's value, saturating at 2^64 - 1, on every rank.
 std::uint64_t sum_saturating(std::uint64_t value);
 

@@ -246,6 +246,8 @@ struct Case {
   bool timed = false;
   bool dated = false;
   std::vector<std::string> input;
+  // Text for standard input, when no run makes it.
+  std::string stdin_text;
   // vorn's exit status: a command line vorn refuses would compare nothing else.
   int status = 0;
 };
@@ -258,7 +260,7 @@ class ScaleOutCase : public ScaleOut, public ::testing::WithParamInterface<Case>
 
 TEST_P(ScaleOutCase, SameAsVorn) {
   const Case& c = GetParam();
-  std::string input;
+  std::string input = c.stdin_text;
   if (!c.input.empty()) {
     std::vector<std::string> argv{VORN_BINARY};
     argv.insert(argv.end(), c.input.begin(), c.input.end());
@@ -299,6 +301,12 @@ const Case kCases[] = {
      .args = test::exact_chart({"--exclude-caches", "--exclude-from=patterns", "--min-ratio=0",
                                 "--max-depth=5", "spread"}),
      .spreads = true},
+    // Rank 0 alone reads standard input: the other ranks scan with its patterns too.
+    {.name = "PatternsFromStandardInputOnEveryRank",
+     .args = {"--quantity=item-count", "-X", "-", "--exclude-from=-", "--min-ratio=0",
+              "--max-depth=3", "spread"},
+     .spreads = true,
+     .stdin_text = "s3\nf1?\n"},
     {.name = "NcduExportOfSeveralPathsWithErrors",
      .args = {"--ncdu-output", "spread", "chain", "missing"},
      .spreads = true,

@@ -196,9 +196,10 @@ TEST(ExcludeFrom, OnePatternALine) {
 }
 
 TEST(ExcludeFrom, AFileThatCannotBeReadIsNamedWithTheReason) {
-  EXPECT_EQ(read_exclude_file("/nonexistent/patterns").error(),
+  SystemInputs inputs;
+  EXPECT_EQ(read_exclude_file("/nonexistent/patterns", inputs).error(),
             "cannot read '/nonexistent/patterns': No such file or directory");
-  EXPECT_EQ(read_exclude_file("/").error(), "cannot read '/': Is a directory");
+  EXPECT_EQ(read_exclude_file("/", inputs).error(), "cannot read '/': Is a directory");
 }
 
 }  // namespace
