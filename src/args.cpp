@@ -306,6 +306,7 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inpu
   args.omit_json_shared_summary = f.omit_json_shared_summary->count() > 0;
 
   args.html_output = f.html_output->count() > 0;
+  if (args.html_output) args.page_date = inputs.now();
   const bool page_limits = args.html_output && f.max_depth->count() == 0;
   const bool page_ratio = args.html_output && f.min_ratio->count() == 0;
 

@@ -37,17 +37,14 @@ ChartOutput chart_output(const Args& args) {
                      .escape_control_characters = ::isatty(STDOUT_FILENO) == 1};
 }
 
-std::time_t run_start_time() {
-  static const std::time_t start = std::time(nullptr);
-  return start;
-}
-
 namespace {
 
 // The page's settings. Its tree is whole below the depth limit when no cull applies: a scan
 // or an export read with --min-ratio=0. A document was shaped by the run that wrote it.
 HtmlOutput html_output(const Args& args) {
-  HtmlOutput page{.paths = args.files, .bytes_format = args.bytes_format, .date = run_start_time()};
+  HtmlOutput page{.paths = args.files,
+                  .bytes_format = args.bytes_format,
+                  .date = static_cast<std::time_t>(args.page_date.seconds)};
   for (const auto& value : kQuantityValues) {
     if (value.value == args.quantity && !args.json_input) page.quantity = value.name;
   }

@@ -1,7 +1,5 @@
 #pragma once
 // The command line resolved once into what a run needs: how to scan and what to write.
-#include <ctime>
-
 #include "app/output_mode.hpp"
 #include "args.hpp"
 #include "fs_tree_builder/scan_options.hpp"
@@ -22,8 +20,5 @@ OutputMode output_mode(const Args& args);
 // What a run that reads a tree from standard input draws: the page with --html-output, else
 // the chart.
 DrawnOutput drawn_output(const Args& args);
-
-// The time the run started, fixed at the first call: the date a page gives.
-std::time_t run_start_time();
 
 }  // namespace vorn

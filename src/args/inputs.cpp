@@ -61,7 +61,7 @@ Expected<std::string, int> SystemInputs::read_file(const std::string& path) {
 }
 
 Expected<Timestamp, int> SystemInputs::modification_time(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return unexpected(errno);
   return Timestamp{.seconds = st.st_mtim.tv_sec,
                    .nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
@@ -109,8 +109,9 @@ Expected<Timestamp, int> RecordingInputs::modification_time(const std::string& p
 
 std::optional<std::string> RecordingInputs::environment(const std::string& name) {
   auto value = source_.environment(name);
-  answers_.push_back(value ? InputAnswer{.kind = InputKind::Environment, .key = name, .text = *value}
-                           : error_answer(InputKind::Environment, name, ENOENT));
+  answers_.push_back(value
+                         ? InputAnswer{.kind = InputKind::Environment, .key = name, .text = *value}
+                         : error_answer(InputKind::Environment, name, ENOENT));
   return value;
 }
 

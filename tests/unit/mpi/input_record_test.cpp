@@ -19,7 +19,9 @@ TEST(InputRecord, EveryFieldTravels) {
       {.kind = InputKind::Now, .number = -1},
       {.kind = InputKind::Environment, .key = "HOME", .text = "/root"},
       {.kind = InputKind::UserId, .key = "big", .number = 4'294'967'295},
-      {.kind = InputKind::GroupId, .key = "", .error = EIO,
+      {.kind = InputKind::GroupId,
+       .key = "",
+       .error = EIO,
        .number = std::numeric_limits<std::int64_t>::max()},
   };
   EXPECT_EQ(decode_inputs(encode_inputs(answers)), answers);
