@@ -1,16 +1,26 @@
-# Writes OUT, a C++ source defining vorn::html::kPageScript and kPageStyle as the text of the
-# files SCRIPT and STYLE, byte for byte (the page's policy names them by their hashes).
-# Run as: cmake -DSCRIPT=… -DSTYLE=… -DOUT=… -P embed_text.cmake
+# Writes OUT, a C++ source defining vorn::html::kPageScript and kPageStyle, byte for byte: the
+# script as the parts SCRIPT_DIR/{tree,layout,view,controls}.js joined into one function run at
+# once, the style sheet as the file STYLE (the page's policy names both by their hashes).
+# Run as: cmake -DSCRIPT_DIR=… -DSTYLE=… -DOUT=… -P embed_text.cmake
 set(delimiter "vorn_text")
-set(body "// Made by cmake/embed_text.cmake from src/html/treemap.js and src/html/page.css.\n")
+set(script "\n(function () {\n\"use strict\";\n")
+foreach(part tree layout view controls)
+  file(READ "${SCRIPT_DIR}/${part}.js" text)
+  string(APPEND script "\n${text}")
+endforeach()
+string(APPEND script "})();\n")
+file(READ "${STYLE}" style)
+set(body "// Made by cmake/embed_text.cmake from src/html/script/*.js and src/html/page.css.\n")
 string(APPEND body "#include \"html/assets.hpp\"\n\nnamespace vorn::html {\n")
-foreach(pair "kPageScript;${SCRIPT}" "kPageStyle;${STYLE}")
-  list(GET pair 0 name)
-  list(GET pair 1 file)
-  file(READ "${file}" text)
+foreach(name kPageScript kPageStyle)
+  if(name STREQUAL "kPageScript")
+    set(text "${script}")
+  else()
+    set(text "${style}")
+  endif()
   string(FIND "${text}" ")${delimiter}\"" clash)
   if(NOT clash EQUAL -1)
-    message(FATAL_ERROR "${file} holds the raw string's closing sequence")
+    message(FATAL_ERROR "${name} holds the raw string's closing sequence")
   endif()
   string(APPEND body "extern const std::string_view ${name} = R\"${delimiter}(${text})${delimiter}\";\n")
 endforeach()

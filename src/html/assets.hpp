@@ -1,6 +1,7 @@
 #pragma once
-// The page's own script and style sheet, written as src/html/treemap.js and src/html/page.css
-// and compiled in as text (cmake/embed_text.cmake).
+// The page's own script and style sheet, written as src/html/script/*.js (four parts
+// joined into one function) and src/html/page.css, and compiled in as text
+// (cmake/embed_text.cmake).
 #include <string_view>
 
 namespace vorn::html {
