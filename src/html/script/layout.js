@@ -54,7 +54,7 @@ function colours(i, branch, level) {
     return [fill(hue, s, l, isDark), text];
   }
   const hue = hueOf(branch);
-  if (isDark) return [fill(hue, 42, Math.min(44, 24 + 4 * level), isDark), text];
+  if (isDark) return [fill(hue, 42, Math.max(16, 40 - 4 * level), isDark), text];
   return [fill(hue, 62, Math.max(58, 84 - 5 * level), isDark), text];
 }
 
