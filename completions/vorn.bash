@@ -77,6 +77,7 @@ _vorn() {
             -p --progress
             --threads
             --omit-json-shared-details --omit-json-shared-summary
+            --html-output
             -h --help -V --version' -- "$cur"))
         return
     fi

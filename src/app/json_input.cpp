@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "app/output.hpp"
+#include "app/write_output.hpp"
 #include "hardlink/summary.hpp"
 #include "hardlink/summary_display.hpp"
-#include "visualizer.hpp"
 
 namespace vorn {
 
@@ -30,9 +30,9 @@ template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Bytes>
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Blocks>, PlainFormat);
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Items>, BytesFormat);
 
-Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
+Expected<void, RuntimeError> run_json_input(const DrawnOutput& output) {
   // The tree is rebuilt and checked as the document is read; every check comes before the
-  // chart, which is then written as it is made.
+  // product, which is then written as it is made.
   auto document = read_json_chart_document(STDIN_FILENO);
   if (!document) {
     return unexpected(RuntimeError{DeserializationFailure{std::move(document.error())}});
@@ -40,18 +40,16 @@ Expected<void, RuntimeError> run_json_input(const ChartOutput& mode) {
   return std::visit(
       [&]<Size S>(JsonChartBody<S>& body) -> Expected<void, RuntimeError> {
         if (body.excess) return unexpected(RuntimeError{InvalidInputReflection{*body.excess}});
-        const auto format = chart_format<S>(mode.bytes_format);
-        auto summary = json_summary_text(std::move(body.shared), format);
-        if (!summary) return unexpected(std::move(summary.error()));
-        const Visualizer<OsStringDisplay, S> visualizer{
-            .column_width_distribution = mode.column_width_distribution,
-            .data_tree = body.tree,
-            .direction = mode.direction,
-            .bar_alignment = mode.bar_alignment,
-            .bytes_format = format,
-            .escape_control_characters = mode.escape_control_characters};
-        // The same rules as a scan's chart: a reader that went away ends the run quietly.
-        return write_chart(visualizer, *summary);
+        return std::visit(
+            [&](const auto& mode) -> Expected<void, RuntimeError> {
+              auto summary =
+                  json_summary_text(std::move(body.shared), chart_format<S>(mode.bytes_format));
+              if (!summary) return unexpected(std::move(summary.error()));
+              // The same rules as a scan's: a chart's reader that went away ends the run
+              // quietly.
+              return write_drawn(mode, body.tree, *summary);
+            },
+            output);
       },
       *document);
 }

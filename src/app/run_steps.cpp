@@ -37,7 +37,7 @@ Expected<void, RuntimeError> run_input(const Args& args) {
   Expected<void, RuntimeError> result;
   if (args.json_input) {
     if (!args.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
-    const ChartOutput chart = chart_output(args);
+    const DrawnOutput output = drawn_output(args);
     // The document is read on one thread and rebuilt into a tree by the workers. With a heap
     // per thread the workers could not reuse what the reader's records free, and the run
     // would hold the tree twice; one shared heap, set before any other thread starts, keeps
@@ -45,21 +45,22 @@ Expected<void, RuntimeError> run_input(const Args& args) {
     mallopt(M_ARENA_MAX, 1);
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
-      pool.run([&] { result = without_allocation_failure([&] { return run_json_input(chart); }); });
+      pool.run(
+          [&] { result = without_allocation_failure([&] { return run_json_input(output); }); });
     });
     return result;
   }
   if (!args.files.empty()) {
     return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
   }
-  const ChartOutput chart = chart_output(args);
+  const DrawnOutput output = drawn_output(args);
   const ScanOptions options = scan_options(args);
   // The export is read on one thread into the tree; the passes after it recurse along
   // branching chains, as a scan's do.
   run_with_large_stack([&] {
     WorkerPool pool(std::nullopt);
     pool.run([&] {
-      result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
+      result = without_allocation_failure([&] { return run_ncdu_input(options, output); });
     });
   });
   return result;

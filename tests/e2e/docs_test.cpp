@@ -25,7 +25,7 @@ const std::set<std::string> kKnownLongOptions = {
     "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
     "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
-    "help", "version"};
+    "html-output", "help", "version"};
 // clang-format on
 const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d",
                                                   "w", "m", "s", "p", "h", "V"};
