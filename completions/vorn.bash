@@ -84,6 +84,7 @@ _vorn() {
             -p --progress
             --threads
             --omit-json-shared-details --omit-json-shared-summary
+            --html-output
             --color -n --max-rows --min-size --no-config --print-config
             -h --help -V --version' -- "$cur"))
         return

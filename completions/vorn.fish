@@ -59,6 +59,7 @@ complete -c vorn -l threads -x -d 'Set the maximum number of threads to spawn ("
     (nproc 2>/dev/null)\t'Number of processors'"
 complete -c vorn -n __vorn_no_json_input -l omit-json-shared-details -d 'Do not output .shared.details in the JSON output'
 complete -c vorn -n __vorn_no_json_input -l omit-json-shared-summary -d 'Do not output .shared.summary in the JSON output'
+complete -c vorn -n 'not __fish_seen_argument -l json-output -l ncdu-output' -l html-output -d 'Print a self-contained HTML page with a zoomable treemap instead of an ASCII chart'
 complete -c vorn -l color -x -d 'When to colour names (as ls does), bars and shares' -a "
     auto\t'Colour when standard output is a terminal and NO_COLOR is not set'
     always\t'Colour whatever standard output is'

@@ -171,12 +171,18 @@ struct Flags {
   CLI::Option* progress;
   CLI::Option* omit_json_shared_details;
   CLI::Option* omit_json_shared_summary;
+  CLI::Option* html_output;
+  // The limits whose defaults --html-output changes, and a document is drawn with only when given.
   CLI::Option* max_depth;
   CLI::Option* min_ratio;
   CLI::Option* no_config;
   CLI::Option* print_config;
   CLI::Option* mpi_stats;  // vorn-mpi only
 };
+
+// A picture can show far more than thirty rows, and the page draws only what can be seen.
+constexpr std::string_view kPageMaxDepth = "inf";
+constexpr std::string_view kPageMinRatio = "0.0001";
 
 // Declares every argument, in the order of Args, which is also the order of the help.
 Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw, const Program& program) {
@@ -258,6 +264,14 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw, const Pr
                                         "Do not output `.shared.details` in the JSON output");
   f.omit_json_shared_summary = add_flag(app, "--omit-json-shared-summary",
                                         "Do not output `.shared.summary` in the JSON output");
+  f.html_output =
+      add_flag(app, "--html-output",
+               "Print a self-contained HTML page with a zoomable treemap instead of "
+               "an ASCII chart (defaults: --max-depth=" +
+                   std::string(kPageMaxDepth) + " --min-ratio=" + std::string(kPageMinRatio) + ")");
+  f.html_output->excludes(f.json_output)->excludes(f.ncdu_output);
+  f.max_depth = max_depth;
+  f.min_ratio = min_ratio;
 
   // Everyday use: colour, a row limit and a size threshold, the config file.
   auto* color = add_value(app, "--color", raw.color, "WHEN",
@@ -279,8 +293,6 @@ Flags configure(CLI::App& app, args::HelpFormatter& help, RawArgs& raw, const Pr
                                        "Write how the work was spread, one line per rank, on "
                                        "standard error")
                             : nullptr;
-  f.max_depth = max_depth;
-  f.min_ratio = min_ratio;
 
   f.json_input->excludes(quantity)->excludes(f.deduplicate_hardlinks)->excludes(f.one_file_system);
   // A document holds what was measured: nothing is left to leave out.
@@ -332,10 +344,15 @@ std::variant<Args, std::string> convert(const RawArgs& raw, const Flags& f, Inpu
   args.omit_json_shared_details = f.omit_json_shared_details->count() > 0;
   args.omit_json_shared_summary = f.omit_json_shared_summary->count() > 0;
 
+  args.html_output = f.html_output->count() > 0;
+  if (args.html_output) args.page_date = inputs.now();
+  const bool page_limits = args.html_output && f.max_depth->count() == 0;
+  const bool page_ratio = args.html_output && f.min_ratio->count() == 0;
+
   auto bytes_format = find_value(kBytesFormatValues, raw.bytes_format);
   auto quantity = find_value(kQuantityValues, raw.quantity);
-  auto max_depth = Depth::parse(raw.max_depth);
-  auto min_ratio = Fraction::parse(raw.min_ratio);
+  auto max_depth = Depth::parse(page_limits ? std::string(kPageMaxDepth) : raw.max_depth);
+  auto min_ratio = Fraction::parse(page_ratio ? std::string(kPageMinRatio) : raw.min_ratio);
   auto threads = Threads::parse(raw.threads);
   if (!bytes_format || !quantity || !max_depth || !min_ratio || !threads) {
     return std::string("internal error: a checked option value did not convert");

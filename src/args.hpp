@@ -25,6 +25,10 @@ struct Args {
   bool json_output = false;
   bool ncdu_input = false;
   bool ncdu_output = false;
+  // --html-output: the page instead of the chart, with limits of its own by default, and the
+  // time the run started, which the page gives (asked only for a page).
+  bool html_output = false;
+  Timestamp page_date;
   BytesFormat bytes_format = BytesFormat::MetricUnits;
   bool deduplicate_hardlinks = false;
   bool one_file_system = false;

@@ -6,10 +6,10 @@
 
 #include "app/output.hpp"
 #include "app/shape_tree.hpp"
+#include "app/write_output.hpp"
 #include "data_tree/retain.hpp"
 #include "hardlink/summary.hpp"
 #include "hardlink/summary_display.hpp"
-#include "visualizer.hpp"
 
 namespace vorn {
 
@@ -32,9 +32,10 @@ template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Bytes>
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Blocks>, PlainFormat);
 template Expected<std::string, RuntimeError> json_summary_text(JsonShared<Items>, BytesFormat);
 
-Expected<void, RuntimeError> run_json_input(const ChartOutput& mode, const DocumentLimits& limits) {
+Expected<void, RuntimeError> run_json_input(const DrawnOutput& output,
+                                            const DocumentLimits& limits) {
   // The tree is rebuilt and checked as the document is read; every check comes before the
-  // chart, which is then written as it is made.
+  // product, which is then written as it is made.
   auto document = read_json_chart_document(STDIN_FILENO);
   if (!document) {
     return unexpected(RuntimeError{DeserializationFailure{std::move(document.error())}});
@@ -42,9 +43,6 @@ Expected<void, RuntimeError> run_json_input(const ChartOutput& mode, const Docum
   return std::visit(
       [&]<Size S>(JsonChartBody<S>& body) -> Expected<void, RuntimeError> {
         if (body.excess) return unexpected(RuntimeError{InvalidInputReflection{*body.excess}});
-        const auto format = chart_format<S>(mode.bytes_format);
-        auto summary = json_summary_text(std::move(body.shared), format);
-        if (!summary) return unexpected(std::move(summary.error()));
         // As a scan's chart would show it, in the stored order; the ratio is of the stored root.
         if (limits.max_depth != std::numeric_limits<std::uint64_t>::max()) {
           const std::uint64_t levels = limits.max_depth;
@@ -56,16 +54,16 @@ Expected<void, RuntimeError> run_json_input(const ChartOutput& mode, const Docum
                                           .min_size = limits.min_size,
                                           .max_rows = limits.max_rows,
                                           .no_sort = true});
-        const Visualizer<OsStringDisplay, S> visualizer{
-            .column_width_distribution = mode.column_width_distribution,
-            .data_tree = body.tree,
-            .direction = mode.direction,
-            .bar_alignment = mode.bar_alignment,
-            .bytes_format = format,
-            .escape_control_characters = mode.escape_control_characters,
-            .colors = mode.colors.get()};
-        // The same rules as a scan's chart: a reader that went away ends the run quietly.
-        return write_chart(visualizer, *summary);
+        return std::visit(
+            [&](const auto& mode) -> Expected<void, RuntimeError> {
+              auto summary =
+                  json_summary_text(std::move(body.shared), chart_format<S>(mode.bytes_format));
+              if (!summary) return unexpected(std::move(summary.error()));
+              // The same rules as a scan's: a chart's reader that went away ends the run
+              // quietly.
+              return write_drawn(mode, body.tree, *summary);
+            },
+            output);
       },
       *document);
 }

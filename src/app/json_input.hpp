@@ -36,8 +36,9 @@ struct DocumentLimits {
 };
 
 // Reads the document from standard input, rebuilds and checks the tree and the summary, and
-// only then writes the chart to standard output, as it is made, followed by the summary.
-Expected<void, RuntimeError> run_json_input(const ChartOutput& chart,
+// only then writes the chart (followed by the summary) or the page to standard output, as it
+// is made.
+Expected<void, RuntimeError> run_json_input(const DrawnOutput& output,
                                             const DocumentLimits& limits = {});
 
 }  // namespace vorn

@@ -31,7 +31,7 @@ decltype(auto) with_measure(Quantity q, F&& f) {
 }
 
 template <class Measure, bool kLinks>
-Expected<void, RuntimeError> chart_of_export(const ScanOptions& options, const ChartOutput& chart) {
+Expected<void, RuntimeError> draw_export(const ScanOptions& options, const DrawnOutput& output) {
   auto import = ncdu::read_export<Measure, kLinks>(STDIN_FILENO, options.max_depth);
   if (!import) return unexpected(std::move(import.error()));
   // Warnings, like a scan's, are findings that --silent-errors keeps quiet.
@@ -43,7 +43,11 @@ Expected<void, RuntimeError> chart_of_export(const ScanOptions& options, const C
   auto run = [&](auto handler) {
     shape_tree(import->tree, handler, options);
     import->tree.name_mut() = std::move(import->root_name);
-    return write_output(chart, std::move(import->tree), std::move(handler));
+    return std::visit(
+        [&](const auto& mode) {
+          return write_output(mode, std::move(import->tree), std::move(handler));
+        },
+        output);
   };
   if constexpr (kLinks) {
     Aware<typename Measure::Size> handler(std::move(*import->links));
@@ -56,10 +60,10 @@ Expected<void, RuntimeError> chart_of_export(const ScanOptions& options, const C
 
 }  // namespace
 
-Expected<void, RuntimeError> run_ncdu_input(const ScanOptions& options, const ChartOutput& chart) {
+Expected<void, RuntimeError> run_ncdu_input(const ScanOptions& options, const DrawnOutput& output) {
   return with_measure(options.quantity, [&]<class Measure>(Measure) {
-    if (options.deduplicate_hardlinks) return chart_of_export<Measure, true>(options, chart);
-    return chart_of_export<Measure, false>(options, chart);
+    if (options.deduplicate_hardlinks) return draw_export<Measure, true>(options, output);
+    return draw_export<Measure, false>(options, output);
   });
 }
 

@@ -9,8 +9,8 @@
 namespace vorn {
 
 // Reads the export with the quantity, depth limit and hardlink handling of `options`, culls,
-// sorts and deduplicates as a scan does, and only then writes the chart to standard output,
-// followed by the hardlink summary. Call it inside the worker pool.
-Expected<void, RuntimeError> run_ncdu_input(const ScanOptions& options, const ChartOutput& chart);
+// sorts and deduplicates as a scan does, and only then writes the chart (followed by the
+// hardlink summary) or the page to standard output. Call it inside the worker pool.
+Expected<void, RuntimeError> run_ncdu_input(const ScanOptions& options, const DrawnOutput& output);
 
 }  // namespace vorn

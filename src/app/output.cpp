@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/write_output.hpp"
+#include "html/page.hpp"
 #include "ncdu/writer.hpp"
 #include "util/fd_write.hpp"
 
@@ -29,5 +30,25 @@ Expected<void, RuntimeError> write_output(const NcduOutput&,
                                           const DataTree<ncdu::ExportName, Bytes>& tree) {
   return product_written(ncdu::write_export(STDOUT_FILENO, tree, std::time(nullptr)));
 }
+
+template <Size S>
+Expected<void, RuntimeError> write_drawn(const HtmlOutput& mode,
+                                         const DataTree<OsStringDisplay, S>& tree,
+                                         std::string_view summary) {
+  if (auto written = html::write_page(STDOUT_FILENO, tree, mode, summary); !written) {
+    return unexpected(RuntimeError{SerializationFailure{std::move(written.error())}});
+  }
+  return {};
+}
+
+template Expected<void, RuntimeError> write_drawn(const HtmlOutput&,
+                                                  const DataTree<OsStringDisplay, Bytes>&,
+                                                  std::string_view);
+template Expected<void, RuntimeError> write_drawn(const HtmlOutput&,
+                                                  const DataTree<OsStringDisplay, Blocks>&,
+                                                  std::string_view);
+template Expected<void, RuntimeError> write_drawn(const HtmlOutput&,
+                                                  const DataTree<OsStringDisplay, Items>&,
+                                                  std::string_view);
 
 }  // namespace vorn

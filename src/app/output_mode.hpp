@@ -3,6 +3,7 @@
 #include <memory>
 #include <variant>
 
+#include "html/page_facts.hpp"
 #include "util/bytes_format.hpp"
 #include "visualizer/chart_colors.hpp"
 #include "visualizer/settings.hpp"
@@ -34,9 +35,15 @@ struct JsonOutput {
 // tree of sizes the other two are made from.
 struct NcduOutput {};
 
-// What is made of the tree of sizes once it is culled and sorted.
-using TreeOutput = std::variant<ChartOutput, JsonOutput>;
+// The self-contained HTML page with a zoomable treemap of the tree, and what it says besides.
+using HtmlOutput = html::PageFacts;
 
-using OutputMode = std::variant<ChartOutput, JsonOutput, NcduOutput>;
+// What is made of the tree of sizes once it is culled and sorted.
+using TreeOutput = std::variant<ChartOutput, JsonOutput, HtmlOutput>;
+
+using OutputMode = std::variant<ChartOutput, JsonOutput, NcduOutput, HtmlOutput>;
+
+// What a run that reads a tree from standard input draws of it.
+using DrawnOutput = std::variant<ChartOutput, HtmlOutput>;
 
 }  // namespace vorn

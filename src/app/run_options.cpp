@@ -66,8 +66,31 @@ ChartOutput chart_output(const Args& args) {
                      .colors = chart_colors(args, terminal)};
 }
 
+namespace {
+
+// The page's settings. Its tree is whole below the depth limit when no cull applies: a scan
+// or an export read with --min-ratio=0. A document was shaped by the run that wrote it.
+HtmlOutput html_output(const Args& args) {
+  HtmlOutput page{.paths = args.files,
+                  .bytes_format = args.bytes_format,
+                  .date = static_cast<std::time_t>(args.page_date.seconds)};
+  for (const auto& value : kQuantityValues) {
+    if (value.value == args.quantity && !args.json_input) page.quantity = value.name;
+  }
+  if (!args.json_input && args.min_ratio.value() == 0.0f) page.whole_below = args.max_depth.limit();
+  return page;
+}
+
+}  // namespace
+
+DrawnOutput drawn_output(const Args& args) {
+  if (args.html_output) return html_output(args);
+  return chart_output(args);
+}
+
 OutputMode output_mode(const Args& args) {
   if (args.ncdu_output) return NcduOutput{};
+  if (args.html_output) return html_output(args);
   if (args.json_output) {
     return JsonOutput{.shared_details = !args.omit_json_shared_details,
                       .shared_summary = !args.omit_json_shared_summary};

@@ -13,7 +13,12 @@ ScanOptions scan_options(const Args& args);
 // output is a terminal.
 ChartOutput chart_output(const Args& args);
 
-// The product a scan writes: the JSON document with --json-output, else the chart.
+// The product a scan writes: the JSON document with --json-output, the page with
+// --html-output, the export with --ncdu-output, else the chart.
 OutputMode output_mode(const Args& args);
+
+// What a run that reads a tree from standard input draws: the page with --html-output, else
+// the chart.
+DrawnOutput drawn_output(const Args& args);
 
 }  // namespace vorn

@@ -39,7 +39,7 @@ Expected<void, RuntimeError> run_input(const Args& args) {
   Expected<void, RuntimeError> result;
   if (args.json_input) {
     if (!args.files.empty()) return unexpected(RuntimeError{JsonInputArgConflict{}});
-    const ChartOutput chart = chart_output(args);
+    const DrawnOutput output = drawn_output(args);
     const DocumentLimits limits{.max_depth = args.max_depth_given
                                                  ? args.max_depth.limit()
                                                  : std::numeric_limits<std::uint64_t>::max(),
@@ -54,7 +54,7 @@ Expected<void, RuntimeError> run_input(const Args& args) {
     run_with_large_stack([&] {
       WorkerPool pool(std::nullopt);
       pool.run([&] {
-        result = without_allocation_failure([&] { return run_json_input(chart, limits); });
+        result = without_allocation_failure([&] { return run_json_input(output, limits); });
       });
     });
     return result;
@@ -62,14 +62,14 @@ Expected<void, RuntimeError> run_input(const Args& args) {
   if (!args.files.empty()) {
     return unexpected(RuntimeError{JsonInputArgConflict{.option = "--ncdu-input"}});
   }
-  const ChartOutput chart = chart_output(args);
+  const DrawnOutput output = drawn_output(args);
   const ScanOptions options = scan_options(args);
   // The export is read on one thread into the tree; the passes after it recurse along
   // branching chains, as a scan's do.
   run_with_large_stack([&] {
     WorkerPool pool(std::nullopt);
     pool.run([&] {
-      result = without_allocation_failure([&] { return run_ncdu_input(options, chart); });
+      result = without_allocation_failure([&] { return run_ncdu_input(options, output); });
     });
   });
   return result;

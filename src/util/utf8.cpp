@@ -178,7 +178,7 @@ std::string quoted(std::string_view bytes) {
   return out;
 }
 
-std::string escape_control_characters(std::string_view text) {
+std::string escape_control_characters(std::string_view text, InvalidBytes invalid) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -201,7 +201,11 @@ std::string escape_control_characters(std::string_view text) {
     auto n = decode(text, pos, cp);
     if (n == 0) {
       // A stray byte such as 0x9B acts as a control sequence introducer on 8-bit terminals.
-      append_byte_escape(out, c);
+      if (invalid == InvalidBytes::Replace) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        append_byte_escape(out, c);
+      }
       ++pos;
       continue;
     }

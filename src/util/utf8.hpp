@@ -27,7 +27,10 @@ std::string quoted(std::string_view bytes);
 // bidirectional embedding, override or isolate (U+202A-U+202E, U+2066-U+2069) replaced by its
 // escape (\t \r \n \0, otherwise \u{hex}) and every invalid byte by \xHH, so that a name
 // cannot drive the terminal it is shown on nor reorder the line around it. Everything else is
-// kept unchanged.
-std::string escape_control_characters(std::string_view text);
+// kept unchanged. With InvalidBytes::Replace an invalid byte becomes U+FFFD instead, so the
+// result is always valid UTF-8 (a web page cannot carry the byte itself).
+enum class InvalidBytes { Escape, Replace };
+std::string escape_control_characters(std::string_view text,
+                                      InvalidBytes invalid = InvalidBytes::Escape);
 
 }  // namespace vorn

@@ -25,7 +25,7 @@ const std::set<std::string> kKnownLongOptions = {
     "exclude-hidden", "top-down", "align-right", "quantity", "max-depth",
     "depth", "total-width", "width", "column-width", "min-ratio", "no-sort", "silent-errors",
     "no-errors", "progress", "threads", "omit-json-shared-details", "omit-json-shared-summary",
-    "color", "max-rows", "min-size", "no-config", "print-config", "help", "version"};
+    "html-output", "color", "max-rows", "min-size", "no-config", "print-config", "help", "version"};
 // clang-format on
 const std::set<std::string> kKnownShortOptions = {"b", "H", "x", "X", "q", "d", "w",
                                                   "m", "s", "p", "n", "h", "V"};

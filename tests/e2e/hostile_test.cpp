@@ -72,6 +72,15 @@ TEST(HostileDepth, ChainDeeperThanAnyPathIsMeasuredExactlyInEveryMode) {
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(levels_warning(back.err), "one levels warning");
   EXPECT_EQ(back.out, full_chart);
+
+  // The page holds the whole chain by default, its root's size the total.
+  const auto page = run_vorn({"--html-output", "--quantity=block-count", t.path("chain")});
+  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(without_status_erasing(page.err), "");
+  ASSERT_TRUE(expected);
+  EXPECT_NE(page.out.find("\"nodes\":[\"" + t.path("chain") + "\"," + std::to_string(*expected) +
+                          ",1,\"chain\","),
+            std::string::npos);
 }
 
 TEST(HostileDepth, HardlinkPathsPastPathMaxAreWrittenWhole) {

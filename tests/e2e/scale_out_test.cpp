@@ -129,9 +129,10 @@ std::string export_header(const std::string& text) {
 
 // Runs vorn, then vorn-mpi on 1, 2 and 4 ranks, in `cwd`, with `input` on standard input, and
 // compares; the spread of the 4-rank run. An ncdu export (`timed`) is compared without its
-// time.
+// time, an HTML page (`dated`) without its date.
 Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed = false,
-               const std::string& input = "", const std::vector<std::string>& more_env = {}) {
+               const std::string& input = "", bool dated = false,
+               const std::vector<std::string>& more_env = {}) {
   args.insert(args.begin(), "--threads=1");
   std::vector<std::string> plain{VORN_BINARY};
   plain.insert(plain.end(), args.begin(), args.end());
@@ -149,6 +150,8 @@ Spread compare(const std::string& cwd, std::vector<std::string> args, bool timed
     if (timed) {
       EXPECT_EQ(test::export_body(r.out), test::export_body(expected.out));
       EXPECT_EQ(export_header(r.out), export_header(expected.out));
+    } else if (dated) {
+      EXPECT_EQ(test::page_without_date(r.out), test::page_without_date(expected.out));
     } else {
       EXPECT_EQ(r.out, expected.out);
     }
@@ -250,8 +253,9 @@ struct Case {
   // Units must have travelled; files linked from several ranks must have been merged.
   bool spreads = false;
   bool joins = false;
-  // An ncdu export, compared without its time.
+  // An ncdu export, compared without its time; an HTML page, without its date.
   bool timed = false;
+  bool dated = false;
   std::vector<std::string> input;
   // Text for standard input, when no run makes it.
   std::string stdin_text;
@@ -277,7 +281,7 @@ TEST_P(ScaleOutCase, SameAsVorn) {
     ASSERT_EQ(made.status, 0) << made.err;
     input = made.out;
   }
-  const auto spread = compare(tree_->root(), c.args, c.timed, input, c.env);
+  const auto spread = compare(tree_->root(), c.args, c.timed, input, c.dated, c.env);
   if (c.spreads) {
     EXPECT_GT(spread.units_taken, 0u);
   }
@@ -325,6 +329,10 @@ const Case kCases[] = {
               "--exclude-from=patterns", "spread"},
      .spreads = true,
      .timed = true},
+    {.name = "PageOfSeveralPathsWithHardlinks",
+     .args = {"--html-output", "-H", "--min-ratio=0", "spread", "chain"},
+     .spreads = true,
+     .dated = true},
     // Nothing to spread: rank 0 reads the document or the export and draws it as vorn does.
     {.name = "DocumentReadOnRankZero",
      .args = {"--json-input", "--bytes-format=plain", "--total-width=60"},

@@ -20,18 +20,26 @@ inline std::vector<std::string> exact_chart(std::vector<std::string> more = {}) 
 }
 
 // Runs vorn once with one worker and once with eight; a scan must not depend on how its work
-// was split, so the two runs must agree byte for byte. Returns the first run.
-inline RunResult scan_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+// was split, so the two runs must agree on standard output as `comparable` leaves it (what
+// differs between any two runs taken out) and on the rest byte for byte. Returns the first run.
+inline RunResult runs_agree(std::vector<std::string> args, const std::string& cwd,
+                            std::string (*comparable)(const std::string&)) {
   auto one = args;
   one.insert(one.begin(), "--threads=1");
   auto eight = args;
   eight.insert(eight.begin(), "--threads=8");
   const auto a = run_vorn(one, "", cwd);
   const auto b = run_vorn(eight, "", cwd);
-  EXPECT_EQ(a.out, b.out) << "stdout differs between --threads=1 and --threads=8";
+  EXPECT_EQ(comparable(a.out), comparable(b.out))
+      << "stdout differs between --threads=1 and --threads=8";
   EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
   EXPECT_EQ(a.status, b.status);
   return a;
+}
+
+// runs_agree on the whole of standard output.
+inline RunResult scan_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+  return runs_agree(std::move(args), cwd, [](const std::string& out) { return out; });
 }
 
 // What follows the first line of an ncdu export, which holds the time it was written.
@@ -40,19 +48,24 @@ inline std::string export_body(const std::string& text) {
   return end == std::string::npos ? text : text.substr(end + 1);
 }
 
-// scan_both_ways for an ncdu export: the runs agree on everything after the first line.
+// runs_agree for an ncdu export: everything after the first line.
 inline RunResult export_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
-  auto one = args;
-  one.insert(one.begin(), "--threads=1");
-  auto eight = args;
-  eight.insert(eight.begin(), "--threads=8");
-  const auto a = run_vorn(one, "", cwd);
-  const auto b = run_vorn(eight, "", cwd);
-  EXPECT_EQ(export_body(a.out), export_body(b.out))
-      << "the export differs between --threads=1 and --threads=8";
-  EXPECT_EQ(a.err, b.err) << "stderr differs between --threads=1 and --threads=8";
-  EXPECT_EQ(a.status, b.status);
-  return a;
+  return runs_agree(std::move(args), cwd, export_body);
+}
+
+// An HTML page without the time it was made: the one text in it that two runs over the same
+// tree do not share.
+inline std::string page_without_date(const std::string& text) {
+  std::string page = text;
+  const auto at = page.find("<time id=\"date\"");
+  const auto end = page.find("</time>", at);
+  if (at != std::string::npos && end != std::string::npos) page.erase(at, end - at);
+  return page;
+}
+
+// runs_agree for an HTML page: everything but the date.
+inline RunResult page_both_ways(std::vector<std::string> args, const std::string& cwd = "") {
+  return runs_agree(std::move(args), cwd, page_without_date);
 }
 
 // A suite whose tests share one tree, made once: d/s0..s49, each holding 100 empty files.

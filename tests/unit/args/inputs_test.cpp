@@ -115,5 +115,18 @@ TEST(Inputs, ParsingFromAReplayReadsNoFile) {
   EXPECT_NE(std::get<ParseExit>(refused).err.find("cannot read 'missing'"), std::string::npos);
 }
 
+// The page's date is the run's start, asked while parsing and only for a page.
+TEST(Inputs, OnlyAPageAsksTheTime) {
+  FixedInputs world;
+  const char* page[] = {"vorn", "--html-output"};
+  auto parsed = parse_args(2, page, world);
+  ASSERT_TRUE(std::holds_alternative<Args>(parsed));
+  EXPECT_EQ(std::get<Args>(parsed).page_date,
+            (Timestamp{.seconds = 1'800'000'000, .nanoseconds = 5}));
+  const char* chart[] = {"vorn", "--json-output"};
+  ASSERT_TRUE(std::holds_alternative<Args>(parse_args(2, chart, world)));
+  EXPECT_EQ(world.clock_reads, 1);
+}
+
 }  // namespace
 }  // namespace vorn

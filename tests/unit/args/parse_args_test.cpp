@@ -51,11 +51,33 @@ TEST(ParseArgs, NoArgumentsGiveTheDefaults) {
   EXPECT_EQ(args.min_size, 0u);
   EXPECT_FALSE(args.max_depth_given || args.min_ratio_given || args.no_color_env || args.mpi_stats);
   EXPECT_FALSE(args.config_file);
-  for (bool flag : {args.json_input, args.json_output, args.ncdu_input, args.ncdu_output,
-                    args.deduplicate_hardlinks, args.one_file_system, args.top_down,
-                    args.align_right, args.no_sort, args.silent_errors, args.progress,
-                    args.omit_json_shared_details, args.omit_json_shared_summary}) {
+  for (bool flag :
+       {args.json_input, args.json_output, args.ncdu_input, args.ncdu_output,
+        args.deduplicate_hardlinks, args.one_file_system, args.top_down, args.align_right,
+        args.no_sort, args.silent_errors, args.progress, args.omit_json_shared_details,
+        args.omit_json_shared_summary, args.html_output}) {
     EXPECT_FALSE(flag);
+  }
+}
+
+// The page's limits are its own unless given; the chart's stay as they were.
+TEST(ParseArgs, HtmlOutputHasLimitsOfItsOwn) {
+  struct Case {
+    std::vector<std::string> words;
+    Depth max_depth;
+    float min_ratio;
+  };
+  const Case cases[] = {
+      {{"--html-output"}, Depth::infinite(), 0.0001f},
+      {{"--html-output", "--max-depth=3"}, Depth::finite(3), 0.0001f},
+      {{"--html-output", "-m", "0.05"}, Depth::infinite(), 0.05f},
+      {{"--html-output", "--depth=10", "--min-ratio=0.01"}, Depth::finite(10), 0.01f},
+      {{"--max-depth=3"}, Depth::finite(3), 0.01f},
+  };
+  for (const auto& c : cases) {
+    const Args args = parsed_ok(c.words);
+    EXPECT_EQ(args.max_depth, c.max_depth) << testing::PrintToString(c.words);
+    EXPECT_EQ(args.min_ratio.value(), c.min_ratio) << testing::PrintToString(c.words);
   }
 }
 
