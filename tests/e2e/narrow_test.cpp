@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "e2e/scan_support.hpp"
+#include "hostile/fixtures.hpp"
 #include "support/temp_tree.hpp"
 
 namespace vorn {
 namespace {
 
+using test::lines_of;
 using test::scan_both_ways;
 using test::TempTree;
 
@@ -20,16 +22,6 @@ std::size_t columns(const std::string& line) {
   std::size_t n = 0;
   for (const char c : line) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
   return n;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // top (sizes of 7 digits: a sparse file of 1,000,000 bytes) with rows at depths 0 to 3; the
