@@ -156,6 +156,11 @@ NameColors::NameColors(std::string_view ls_colors) {
       reset_ = std::move(value);
     }
   }
+  for (std::size_t i = suffixes_.size(); i-- > 0;) {
+    const std::string& suffix = suffixes_[i].first;
+    if (suffix.empty()) continue;  // a bare "*" would colour every file alike: left out
+    by_last_[std::tolower(static_cast<unsigned char>(suffix.back()))].push_back(i);
+  }
   // ln=target colours a link as what it points to, which the chart does not know.
   if (by_kind_[static_cast<int>(FileKind::Symlink)] == "target") {
     by_kind_[static_cast<int>(FileKind::Symlink)].clear();
@@ -181,9 +186,12 @@ const std::string& NameColors::codes(std::string_view full_name, FileKind kind, 
     const auto tail = full_name.substr(full_name.size() - suffix.size());
     return any_case ? same_ignoring_case(tail, suffix) : tail == suffix;
   };
-  for (const bool any_case : {false, true}) {
-    for (auto it = suffixes_.rbegin(); it != suffixes_.rend(); ++it) {
-      if (ends_with(it->first, any_case)) return it->second;
+  if (!full_name.empty()) {
+    const auto& candidates = by_last_[std::tolower(static_cast<unsigned char>(full_name.back()))];
+    for (const bool any_case : {false, true}) {
+      for (const std::size_t i : candidates) {
+        if (ends_with(suffixes_[i].first, any_case)) return suffixes_[i].second;
+      }
     }
   }
   return by_kind_[static_cast<int>(FileKind::Plain)];

@@ -43,6 +43,9 @@ class NameColors {
   std::string by_kind_[8];  // indexed by FileKind; Plain is fi
   std::string orphan_;
   std::vector<std::pair<std::string, std::string>> suffixes_;  // in the order given
+  // The suffixes by their last byte, case folded, last given first: a name is matched against
+  // the few that can match it, not the hundred and fifty of the defaults.
+  std::vector<std::size_t> by_last_[256];
 };
 
 }  // namespace vorn
